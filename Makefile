@@ -1,0 +1,42 @@
+# Front door: `make run` runs the plug-in in the simulated receiver over a demo
+# disk; `make check` builds everything and runs every test (plain build, then the
+# unit tests again under AddressSanitizer + UBSan, the threaded ones under TSan).
+JOBS   ?= $(shell nproc)
+BUILD  ?= build
+ASAN   ?= build-asan
+TSAN   ?= build-tsan
+CMAKE_FLAGS ?=
+CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 900
+
+.PHONY: all deps build run check check-plain check-asan check-tsan clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	scripts/run-demo $(BUILD)
+
+check: check-plain check-asan check-tsan
+
+check-plain: build
+	cd $(BUILD) && ctest $(CTEST_FLAGS)
+
+check-asan: deps
+	cmake -S . -B $(ASAN) -G Ninja -DSANITIZE=address -DMORVANTIDE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest $(CTEST_FLAGS) -L 'unit|fuzz'
+
+check-tsan: deps
+	cmake -S . -B $(TSAN) -G Ninja -DSANITIZE=thread -DMORVANTIDE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest $(CTEST_FLAGS) -L threads --no-tests=ignore
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(TSAN)

@@ -1,0 +1,6 @@
+// boxsim entry point (being built).
+#include <stdio.h>
+int main() {
+  fprintf(stderr, "boxsim: not built yet\n");
+  return 2;
+}
