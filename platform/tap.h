@@ -157,13 +157,14 @@ constexpr int OSD_SCREEN_H = 576;
 constexpr dword OSD_FLAG_MEMRGN = 0x8000;  // off-screen region, never shown
 constexpr int OSD_FIRST_REGION = 128;      // the firmware's own planes use the numbers below
 
-// Graphic resource record (TAP_Osd_PutGd).
-//   OFFSET SIZE CONTENT
+// Graphic resource record (TAP_Osd_PutGd). The plug-in's own data, so the
+// pointer is a native one: 16 bytes on the box, 24 on a 64-bit PC.
+//   OFFSET SIZE CONTENT            (box)
 //   0      1    version (1)
 //   1      1    reserved (0)
 //   2      1    pixel format (1: 32-bit ARGB)
-//   3      1    compression method (2: our run-length format, see sim/gdpack.h)
-//   4      4    32-bit address of the compressed pixel data
+//   3      1    compression method (GD_COMPRESS_RLE32, platform/gdformat.h)
+//   4      4    pointer to the compressed pixel data
 //   8      4    unpacked size (width * height * 4)
 //   12     2    width
 //   14     2    height
@@ -172,15 +173,12 @@ struct TYPE_GrData {
   byte reserved;
   byte format;
   byte compressMethod;
-  dword data;  // 32-bit address; PtrFromWord() gives the pointer
+  const byte *data;
   dword size;
   word width;
   word height;
 };
-static_assert(offsetof(TYPE_GrData, data) == 4, "GrData.data");
-static_assert(offsetof(TYPE_GrData, size) == 8, "GrData.size");
-static_assert(offsetof(TYPE_GrData, width) == 12, "GrData.width");
-static_assert(sizeof(TYPE_GrData) == 16, "GrData size");
+static_assert(sizeof(TYPE_GrData) == (sizeof(void *) == 4 ? 16 : 24), "GrData size");
 
 // Platform font selectors of TAP_Osd_PutS / TAP_Osd_GetW.
 enum : byte { FNT_Size_1419 = 0, FNT_Size_1622 = 1, FNT_Size_1926 = 2 };
