@@ -5,10 +5,11 @@ JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
 TSAN   ?= build-tsan
+FUZZ   ?= build-fuzz
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 900
 
-.PHONY: all deps build run check check-plain check-asan check-tsan clean
+.PHONY: all deps build run check check-plain check-asan check-tsan check-fuzz clean
 
 all: build
 
@@ -22,7 +23,7 @@ build: deps
 run: build
 	scripts/run-demo $(BUILD)
 
-check: check-plain check-asan check-tsan
+check: check-plain check-asan check-tsan check-fuzz
 
 check-plain: build
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
@@ -38,5 +39,12 @@ check-tsan: deps
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest $(CTEST_FLAGS) -L threads --no-tests=ignore
 
+# libFuzzer targets (clang, ASan + UBSan), each run for a short bounded time.
+check-fuzz: deps
+	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+	  -DSANITIZE=address -DMORVANTIDE_FUZZ=ON -DMORVANTIDE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+	cd $(FUZZ) && ctest $(CTEST_FLAGS) -L fuzz --no-tests=ignore
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)
