@@ -1,0 +1,74 @@
+// Transport-stream primitives: packet-size detection, PCR/PTS readers, the
+// millisecond PCR clock, Exp-Golomb decoding, packet flag tests and file sizes.
+// All readers work on 188-byte packets that start at their sync byte.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/tap.h"
+
+// ---------------------------------------------------------------- stream constants
+constexpr byte TS_SYNC_BYTE = 0x47;       // ISO/IEC 13818-1 2.4.3.2 sync_byte
+constexpr int TS_PACKET_SIZE = 188;       // ISO/IEC 13818-1 2.4.3.2
+constexpr int TS_M2TS_SIZE = 192;         // 4-byte time-code prefix + packet
+constexpr int TS_M2TS_PREFIX = 4;
+
+// Header bytes and flags, ISO/IEC 13818-1 2.4.3.2 / 2.4.3.4.
+constexpr int TS_OFF_PID_HI = 1;          // TEI, PUSI, priority, PID bits 12-8
+constexpr int TS_OFF_PID_LO = 2;          // PID bits 7-0
+constexpr int TS_OFF_FLAGS = 3;           // scrambling, adaptation control, CC
+constexpr int TS_OFF_AF_LENGTH = 4;       // adaptation_field_length
+constexpr int TS_OFF_AF_FLAGS = 5;        // adaptation field flags
+constexpr int TS_OFF_PCR = 6;             // program_clock_reference, 6 bytes
+constexpr byte TS_TEI = 0x80;             // transport_error_indicator (byte 1)
+constexpr byte TS_PUSI = 0x40;            // payload_unit_start_indicator (byte 1)
+constexpr byte TS_SCRAMBLING_MASK = 0xC0; // transport_scrambling_control (byte 3)
+constexpr byte TS_AF_PRESENT = 0x20;      // adaptation_field_control bit (byte 3)
+constexpr byte TS_PAYLOAD_PRESENT = 0x10; // adaptation_field_control bit (byte 3)
+constexpr byte TS_CC_MASK = 0x0F;         // continuity_counter (byte 3)
+constexpr byte TS_AF_PCR_FLAG = 0x10;     // PCR_flag (adaptation field byte 1)
+
+// The millisecond PCR clock: the top 32 bits of the 33-bit base / 45.
+constexpr dword PCR_MS_WRAP = 95443718;
+
+// ---------------------------------------------------------------- packet size
+// True when the recording uses 192-byte units (more than 50 of 100 sampled
+// positions hold a sync byte at 192-byte steps and fewer than 50 at 188-byte
+// steps). Offset (may be null) receives the first sync offset found (0 when
+// none qualifies). False for a null path, an unreadable or empty file.
+bool is192ByteTS(const char *path, dword *Offset);
+
+// ---------------------------------------------------------------- clocks
+// True when the packet carries a PCR; then *PCRms = the PCR in milliseconds.
+bool GetPCR(const byte *Packet, dword *PCRms);
+// Milliseconds from From to To on the PCR clock, allowing one wrap.
+dword DeltaPCR(dword From, dword To);
+// PES points at a PES start code. True for a video stream id with a PTS; then
+// *PTS (and *DTS, 0 without a DTS) are the 45 kHz counts. False leaves both.
+bool GetPTS(const byte *PES, dword *PTS, dword *DTS);
+
+// ---------------------------------------------------------------- bit fields
+// One unsigned Exp-Golomb code from the big-endian 32-bit window at Bytes,
+// starting at bit *BitPos (31 = most significant); the cursor is advanced to
+// the next unread bit. An all-zero window yields 0 and leaves the cursor. A
+// code that would run past bit 0 yields what the window holds of it.
+dword get_ue_golomb32(const byte *Bytes, byte *BitPos);
+// Value of a two-digit packed BCD byte.
+byte BCD2BIN(byte Byte);
+
+// ---------------------------------------------------------------- flag tests
+bool isCryptedPacket(const byte *Packet);        // sync byte and scrambling bits set
+bool hasPayloadStartFlag(const byte *Packet);    // payload_unit_start_indicator
+bool isVideoPacket(const byte *Packet, word PID);  // sync byte and that PID
+
+// ---------------------------------------------------------------- files
+// Size from a status call that does not follow symbolic links; 0 on failure.
+uint64_t GetFileSize(const char *path);
+// True when such a status call succeeds (a dangling symbolic link exists).
+bool FileExists(const char *path);
+// File size / 192 (Is192) or / 188; 0 for a missing or empty file.
+dword GetNrOfTSPackets(const char *path, bool Is192);
+// Size in MiB; 0 (outputs untouched) for a missing or empty file. Otherwise
+// *Packets = size / unit size (detected), *FileTime (when not null) = the
+// file's TF time.
+dword HDD_GetFileSize(const char *path, dword *Packets, dword *FileTime);

@@ -1,0 +1,51 @@
+// Assembler of PES packets and PSI sections: collects the payload of the
+// transport packets of one PID into complete units in a double buffer, with the
+// absolute file offset of every payload byte.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/tap.h"
+
+// ---------------------------------------------------------------- records
+// One half of the double buffer.
+struct PSBufferSlot {
+  byte *Data;        // BufferSize payload bytes of the unit
+  int32_t Length;    // valid bytes; set when the unit is published
+  uint64_t *Pos;     // Pos[i] is the file offset of Data[i]
+};
+
+// Bit of PSBuffer::ErrorFlags.
+enum : byte { PSBUFFER_ERR_OVERFLOW = 0x01 };  // an overflow has been reported
+
+// The assembler; owned by the caller, arrays from PSBuffer_Init.
+struct PSBuffer {
+  word PID;                 // the PID collected
+  PSBufferSlot Slot[2];
+  PSBufferSlot *Published;  // most recently completed unit; null before the first
+  byte FillIndex;           // index of the slot being filled
+  PSBufferSlot *Filling;    // the slot being filled
+  byte *WritePtr;           // next free byte in Filling->Data
+  int32_t BufferSize;       // capacity of each slot in bytes
+  int32_t Collected;        // bytes collected in the slot being filled
+  byte LastCC;              // continuity counter of the last accepted packet; 0xFF none
+  int32_t PublishCount;     // units published so far
+  byte ErrorFlags;          // PSBUFFER_ERR_*
+};
+
+// ---------------------------------------------------------------- life cycle
+// Clears the record, stores PID and Size, allocates both slots (Size data bytes
+// and Size positions each). 1 when every allocation succeeded (a partial set is
+// released again); 0 for a null record, a size below 1 or a failed allocation.
+int PSBuffer_Init(PSBuffer *Buffer, word PID, int32_t Size);
+
+// Frees the arrays and clears the record; a null record is ignored.
+void PSBuffer_Free(PSBuffer *Buffer);
+
+// ---------------------------------------------------------------- feeding
+// Feeds one 188-byte packet (Packet points at its sync byte, FilePos is the
+// file offset of that byte). 1 exactly when this packet completed a unit, which
+// Published then holds until the next call that returns 1; 0 otherwise. A unit
+// that outgrows the buffer is dropped (reported once on the console) and
+// collection resumes at the next payload-unit-start packet.
+int PSBuffer_ProcessTSPacket(PSBuffer *Buffer, const byte *Packet, uint64_t FilePos);
