@@ -1,0 +1,81 @@
+// Reads the model list "FirmwareTMS.dat" once into memory and hands out its
+// header, its first model record and the end of its records.
+#include <stdio.h>
+#include <string.h>
+
+#include "lib/firmware/firmware_impl.h"
+#include "platform/boxpath.h"
+
+static const char kFileName[] = "FirmwareTMS.dat";
+
+// Opens the first of the two places that holds the file; null when neither does.
+static FILE *OpenModelList(void) {
+  static const char *const kFormats[] = {"%s/ProgramFiles/Settings/%s", "%s/ProgramFiles/%s"};
+  for (const char *fmt : kFormats) {
+    char boxPath[512], hostPath[1024];
+    snprintf(boxPath, sizeof boxPath, fmt, "/mnt/hd", kFileName);
+    if (!BoxPath(boxPath, hostPath, sizeof hostPath)) continue;
+    FILE *f = fopen(hostPath, "rb");
+    if (f) return f;
+  }
+  return nullptr;
+}
+
+// Reads the whole file into TAP_MemAlloc memory; null on any failure.
+static byte *ReadModelList(dword *size) {
+  FILE *f = OpenModelList();
+  if (!f) return nullptr;
+  byte *image = nullptr;
+  long len = -1;
+  if (fseek(f, 0, SEEK_END) == 0) len = ftell(f);
+  if (len >= 0 && len < 0x7FFFFFFF && fseek(f, 0, SEEK_SET) == 0) {
+    image = (byte *)TAP_MemAlloc((dword)len + 1);
+    if (image && fread(image, 1, (size_t)len, f) != (size_t)len) {
+      TAP_MemFree(image);
+      image = nullptr;
+    }
+  }
+  fclose(f);
+  if (image) *size = (dword)len;
+  return image;
+}
+
+// Makes the kept image safe for every reader: the record count is cut to the
+// records the file really holds and each model name is NUL-terminated.
+static void SanitizeModelList(byte *image, dword size) {
+  dword fits = (size - FWDAT_HDR_SIZE) / FWDAT_REC_SIZE;
+  dword n = FwGetLE32(image + FWDAT_HDR_COUNT);
+  if (n > fits) {
+    n = fits;
+    FwPutLE32(image + FWDAT_HDR_COUNT, n);
+  }
+  for (dword i = 0; i < n; i++) {
+    byte *rec = image + FWDAT_HDR_SIZE + (size_t)i * FWDAT_REC_SIZE;
+    if (!memchr(rec + FWDAT_REC_NAME, 0, FWDAT_REC_NAME_SIZE))
+      rec[FWDAT_REC_NAME + FWDAT_REC_NAME_SIZE - 1] = 0;
+  }
+}
+
+int LoadFirmwareDat(const byte **header, const byte **records, const byte **after) {
+  byte *image = FWDatImage.load();
+  dword size = FWDatSize.load();
+  if (!image) {
+    image = ReadModelList(&size);
+    if (!image) return 0;
+    if (size >= FWDAT_HDR_SIZE) SanitizeModelList(image, size);
+    FWDatSize.store(size);
+    FWDatImage.store(image);
+  }
+  if (size < FWDAT_HDR_SIZE || FwGetLE32(image + FWDAT_HDR_MAGIC) != FWDAT_MAGIC ||
+      FwGetLE32(image + FWDAT_HDR_ZERO) != 0) {
+    FWDatImage.store(nullptr);
+    FWDatSize.store(0);
+    TAP_MemFree(image);
+    return 0;
+  }
+  dword n = FwGetLE32(image + FWDAT_HDR_COUNT);
+  if (header) *header = image;
+  if (records) *records = image + FWDAT_HDR_SIZE;
+  if (after) *after = image + FWDAT_HDR_SIZE + (size_t)n * FWDAT_REC_SIZE;
+  return 1;
+}

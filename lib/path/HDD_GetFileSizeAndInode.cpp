@@ -1,0 +1,19 @@
+// Inode number and size of a file given as a path of any kind.
+#include <sys/stat.h>
+
+#include "lib/path/path.h"
+#include "platform/boxpath.h"
+
+// 1 and the outputs (each optional) set when the file's Linux path is known and
+// lstat succeeds (links are not followed); else 0, outputs untouched.
+int HDD_GetFileSizeAndInode(const char *fileName, uint64_t *inode, uint64_t *size) {
+  if (!fileName) return 0;
+  char linuxPath[PATH_MAX_BOX], hostPath[2 * PATH_MAX_BOX];
+  ConvertPathType(fileName, linuxPath, PATH_KIND_LINUX_FILE);
+  if (!linuxPath[0] || !BoxPath(linuxPath, hostPath, sizeof hostPath)) return 0;
+  struct stat64 st;
+  if (lstat64(hostPath, &st) != 0) return 0;
+  if (inode) *inode = (uint64_t)st.st_ino;
+  if (size) *size = (uint64_t)st.st_size;
+  return 1;
+}
