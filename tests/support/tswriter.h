@@ -164,8 +164,7 @@ class Writer {
   PesLayout Pes(uint16_t pid, const Bytes &header, const Bytes &es, int64_t pcrBase = -1,
                 const PacketSpec &extra = PacketSpec());
 
-  // Repeats the packet count up to a multiple of... no padding: writes the
-  // bytes to a file, returns false on failure.
+  // Writes the recording to a file; false on failure.
   bool Save(const std::string &path) const;
 
   Bytes data;
