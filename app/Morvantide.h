@@ -63,5 +63,27 @@ extern int DisplayFileSize;
 extern int TrimwellAvail;
 extern char LogString[512];
 
+// ---------------------------------------------------------------- start-up
+// Makes sure "/ProgramFiles/Settings" and its "Morvantide" folder exist; the
+// TAP current directory is the same afterwards.
+void CreateSettingsDir(void);
+// 1 when "/mnt/hd/ProgramFiles/busybox" exists; it is then made executable and
+// "/bin/find" is linked to it (an existing link is kept). 0 otherwise.
+int Checkbusybox(void);
+// The start-up sequence behind TAP_Main: 1 to stay resident, 0 to unload.
+int MorvantideMain(void);
+
+// ---------------------------------------------------------------- events
+// The dispatcher behind TAP_EventHandler: returns the parameter handed back to
+// the firmware (for a key 0 consumes it, the key code passes it on).
+dword MorvantideEventHandler(word event, dword param1, dword param2);
+
+// ---------------------------------------------------------------- helpers
+// 1 when format (a text from the language file) has exactly the printf
+// conversions listed in conversions, in order ("dd": two %d; "s": one %s);
+// "%%" is not a conversion. 0 otherwise, and for null arguments.
+int LangFormatIs(const char *format, const char *conversions);
+
+// ---------------------------------------------------------------- state machine
 // One step of the processing state machine.
 void StateMachine(void);

@@ -1,0 +1,535 @@
+// Start-up, event dispatch and the processing state machine. The firmware calls
+// the dispatcher for every event on its own thread; each idle event runs exactly
+// one step of the state machine, which walks a run from STATE_Init to STATE_Exit.
+// Key events drive the progress window and its quick menu.
+#include "app/Morvantide.h"
+
+#include <errno.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/Log.h"
+#include "app/Settings.h"
+#include "lib/firmware/firmware.h"
+#include "lib/ini/ini.h"
+#include "lib/lang/lang.h"
+#include "lib/path/path.h"
+#include "lib/tapcom/tapcom.h"
+#include "lib/time/time.h"
+#include "lib/trace/trace.h"
+#include "nav/MvtSubs.h"
+#include "osd/OSD.h"
+#include "platform/boxpath.h"
+#include "recover/RCNRecover.h"
+
+// ---------------------------------------------------------------- program-wide state
+dword CurrentState = STATE_Idle;
+int SuppressOSD = 0;
+int DoubleClick = 0;
+dword OSDHideTick = 0;
+int doShutdown = 0;
+int doStopNext = 0;
+
+int LastState = STATE_Exit;
+char CurrentFile[512];
+uint8_t CurrentFileFlags = 0;
+int CurrentFileToProcess = -1;
+int NrOfFilesToProcess = 0;
+uint64_t TotalFileSize = 0;
+uint64_t FileSizeProcessed = 0;
+FILE *fFileList = nullptr;
+int DisplayFileSize = 0;
+int TrimwellAvail = 0;
+char LogString[512];
+
+TYPE_ThreadCommRCN ThreadCommRCN;
+
+// Paths the state machine and start-up use (box paths; mapped before use).
+static const char kBusyboxPath[] = "/mnt/hd/ProgramFiles/busybox";
+static const char kFindLink[] = "/bin/find";
+static const char kProcessList[] = "/mnt/hd/tmp/MvtFileListProcess.txt";
+
+// Key codes of the quick menu and the firmware's normal viewing state.
+static const dword kKeyExit = RKEY_Exit;
+static const dword kKeyMenu = RKEY_Info;
+
+// ---------------------------------------------------------------- state machine locals
+[[maybe_unused]] static dword NextUpdate = 0;
+[[maybe_unused]] static dword StartTick = 0;
+[[maybe_unused]] static pthread_t ScanThreadID;
+[[maybe_unused]] static char LastSizeString[24];
+static dword StepMainState = 0;
+static dword StepSubState = 0;
+
+static const char *const kStateNames[] = {
+    "STATE_Idle",         "STATE_Init",       "STATE_RCN",
+    "STATE_RCNWaitThread", "STATE_ADFC",       "STATE_BuildFileList",
+    "STATE_MvtInit",      "STATE_MvtNextFile", "STATE_MvtWaitForThread",
+    "STATE_MoveToAD",     "STATE_TrimwellerInit", "STATE_TrimwellerWait",
+    "STATE_MvtDone",      "STATE_Quorrel",    "STATE_ADTimeFrame",
+    "STATE_Cleanup",      "STATE_WaitShutdown", "STATE_Exit",
+};
+static_assert(sizeof kStateNames / sizeof kStateNames[0] == STATE_Exit + 1, "state names");
+
+// 1 while the firmware shows nothing of its own (main state 0, sub-state 31).
+static int isNormalViewing(dword mainState, dword subState) {
+  return mainState == STATE_Normal && subState == SUBSTATE_Normal;
+}
+
+// Logs language string number as a format with one text argument; a string
+// whose conversions are not exactly the expected ones (the file is the user's)
+// logs the text alone rather than reading arguments that are not there.
+static void LogLangFormat(int number, const char *conversions, const char *text) {
+  const char *format = LangGetString((dword)number);
+  if (LangFormatIs(format, conversions))
+    snprintf(LogString, sizeof LogString, format, text);
+  else
+    snprintf(LogString, sizeof LogString, "%s", text);
+  WriteLog(LogString);
+}
+
+// Opens the progress window for ticks ticks from now, unless the window is
+// suppressed or the firmware shows something of its own.
+static void ShowOSDFor(dword now, dword ticks) {
+  if (SuppressOSD == 0 && isNormalViewing(StepMainState, StepSubState)) {
+    ShowOSD();
+    OSDHideTick = now + ticks;
+  }
+}
+
+// ---------------------------------------------------------------- state actions
+// Decides whether the stripping tool can be used in this run.
+static void State_Init(dword now) {
+  (void)now;
+  // Planning of the auto-descramble window and the stripping tool's control
+  // are not part of this build yet: no planned decrypt run can be near, and
+  // the tool is never offered.
+  TrimwellAvail = 0;
+  if (TrimwellAvail) WriteLog("Trimwell is available");
+  CurrentState = STATE_RCN;
+}
+
+// Starts the recovery of lost recordings.
+static void State_RCN(dword now) {
+  (void)now;
+  // Recovery from lost+found is not part of this build yet: nothing to recover.
+  CurrentState = ADFCEnabled ? STATE_ADFC : STATE_BuildFileList;
+}
+
+// Waits for the recovery thread to clear its running word.
+static void State_RCNWaitThread(dword now) {
+  (void)now;
+  if (ThreadCommRCN.ThreadRunning.load()) return;
+  CurrentState = ADFCEnabled ? STATE_ADFC : STATE_BuildFileList;
+}
+
+// One step of the check of earlier auto-descramble results.
+static void State_ADFC(dword now) {
+  (void)now;
+  // The fail check is not part of this build yet: it has nothing to check.
+  CurrentState = STATE_BuildFileList;
+}
+
+// Builds the process list in one step and announces the run.
+static void State_BuildFileList(dword now) {
+  // The file-list builder is not part of this build yet: the list is empty.
+  NrOfFilesToProcess = 0;
+  TotalFileSize = 0;
+  CurrentFileToProcess = 0;
+  CurrentFile[0] = '\0';
+  UpdateOsdFileInfo(0, 1);
+  ShowOSDFor(now, 300);
+  CurrentState = STATE_MvtInit;
+}
+
+// Opens the process list for reading.
+static void State_MvtInit(dword now) {
+  (void)now;
+  char path[512];
+  fFileList = nullptr;
+  if (BoxPath(kProcessList, path, sizeof path)) fFileList = fopen(path, "r");
+  CurrentFileToProcess = -1;
+  CurrentState = fFileList ? STATE_MvtNextFile : STATE_MvtDone;
+}
+
+// Reads the next line of the process list and decides what to do with it.
+static void State_MvtNextFile(dword now) {
+  (void)now;
+  CurrentFileToProcess++;
+  if (fFileList == nullptr || fgets(CurrentFile, sizeof CurrentFile, fFileList) == nullptr) {
+    CurrentState = STATE_MvtDone;
+    return;
+  }
+  if (CurrentFile[0] == '\0' || CurrentFile[0] == '\n') return;
+  size_t len = strlen(CurrentFile);
+  if (CurrentFile[len - 1] == '\n') CurrentFile[len - 1] = '\0';
+  LogLangFormat(26, "s", CurrentFile);
+  CurrentFileFlags = (uint8_t)strtoul(CurrentFile, nullptr, 16);
+  len = strlen(CurrentFile);
+  memmove(CurrentFile, CurrentFile + (len < 3 ? len : 3), (len < 3 ? 0 : len - 3) + 1);
+  // The per-recording work (playing/recording checks, the move, the nav job)
+  // is not part of this build yet: the line is passed over.
+}
+
+// Watches the nav job until its thread clears ThreadRunning.
+static void State_MvtWaitForThread(dword now) {
+  (void)now;
+  if (ThreadCommMvt.ThreadRunning.load()) return;
+  CurrentState = (CurrentFileFlags & DoStrip) ? STATE_TrimwellerInit : STATE_MvtNextFile;
+  if (doStopNext) CurrentState = STATE_MvtDone;
+}
+
+// Moves a recording flagged for auto-descrambling without scanning it.
+static void State_MoveToAD(dword now) {
+  (void)now;
+  // The move is not part of this build yet.
+  CurrentState = STATE_MvtNextFile;
+}
+
+// Starts the stripping tool on a recording flagged for it.
+static void State_TrimwellerInit(dword now) {
+  (void)now;
+  // The stripping tool's control is not part of this build yet: it cannot be
+  // launched, so the recording stays as it is.
+  CurrentState = STATE_MvtNextFile;
+}
+
+// Polls the stripping tool and shows its progress.
+static void State_TrimwellerWait(dword now) {
+  (void)now;
+  CurrentState = STATE_MvtNextFile;
+}
+
+// Closes the process list.
+static void State_MvtDone(dword now) {
+  (void)now;
+  if (fFileList) fclose(fFileList);
+  fFileList = nullptr;
+  CurrentState = QuorrelEnabled ? STATE_Quorrel : STATE_Cleanup;
+}
+
+// Plans the auto-descramble window.
+static void State_Quorrel(dword now) {
+  (void)now;
+  // Timer planning is not part of this build yet.
+  CurrentState = STATE_Cleanup;
+}
+
+// Lets the information box of the auto-descramble window run its course.
+static void State_ADTimeFrame(dword now) {
+  (void)now;
+  CurrentState = STATE_Cleanup;
+}
+
+// Stops a running nav job and shows the end message.
+static void State_Cleanup(dword now) {
+  if (ThreadCommMvt.ThreadRunning.load()) {
+    ThreadCommMvt.StopRequest.store(1);
+    while (ThreadCommMvt.ThreadRunning.load()) TAP_Delay(1);
+  }
+  if (doShutdown) {
+    SetupOSD(-1, -1, (dword)-1, 0xFFFF0000, -1);
+    UpdateOSD(nullptr, LangGetString(27), 0);
+    ShowOSDFor(now, 1000);
+    CurrentState = STATE_WaitShutdown;
+  } else {
+    UpdateOSD(nullptr, LangGetString(28), 0);
+    ShowOSDFor(now, 300);
+    CurrentState = STATE_Exit;
+  }
+}
+
+// Counts down the ten seconds before switching off; the bar fills meanwhile.
+static void State_WaitShutdown(dword now) {
+  if (!isOSDVisible()) {
+    WriteLog("Shutting down");
+    CurrentState = STATE_Exit;
+    return;
+  }
+  UpdateOSD(nullptr, LangGetString(27), 100 - (int)((OSDHideTick - now) / 10));
+}
+
+// Ends the program once the window has closed.
+static void State_Exit(dword now) {
+  (void)now;
+  if (isOSDVisible()) return;
+  WriteLog("-------------------------------");
+  TerminateOSD();
+  CrashCheck_Shutdown(PROGRAM_NAME);
+  if (doShutdown) Shutdown(0xEF00);
+  TAP_Exit();
+}
+
+typedef void (*StateAction)(dword now);
+static const StateAction kStateActions[] = {
+    nullptr,                 State_Init,           State_RCN,
+    State_RCNWaitThread,     State_ADFC,           State_BuildFileList,
+    State_MvtInit,           State_MvtNextFile,    State_MvtWaitForThread,
+    State_MoveToAD,          State_TrimwellerInit, State_TrimwellerWait,
+    State_MvtDone,           State_Quorrel,        State_ADTimeFrame,
+    State_Cleanup,           State_WaitShutdown,   State_Exit,
+};
+static_assert(sizeof kStateActions / sizeof kStateActions[0] == STATE_Exit + 1, "state actions");
+
+void StateMachine(void) {
+  dword now = TAP_GetTick();
+  TAP_GetState(&StepMainState, &StepSubState);
+
+  if (StateDebug && (int)CurrentState != LastState) {
+    if (CurrentState <= STATE_Exit) WriteLog(kStateNames[CurrentState]);
+    LastState = (int)CurrentState;
+  }
+
+  if (isOSDVisible() && OSDHideTick < now) HideOSD();
+
+  if (CurrentState <= STATE_Exit && kStateActions[CurrentState]) kStateActions[CurrentState](now);
+}
+
+// ---------------------------------------------------------------- helpers
+int LangFormatIs(const char *format, const char *conversions) {
+  if (format == nullptr || conversions == nullptr) return 0;
+  const char *want = conversions;
+  for (const char *p = format; *p; p++) {
+    if (*p != '%') continue;
+    p++;
+    if (*p == '%') continue;
+    // Flags, width and precision, but no '*' (it would read an argument).
+    while (*p && strchr("-+ #0123456789.", *p)) p++;
+    if (*p == '\0' || *p != *want) return 0;
+    want++;
+  }
+  return *want == '\0';
+}
+
+// ---------------------------------------------------------------- start-up helpers
+void CreateSettingsDir(void) {
+  HDD_TAP_PushDir();
+  HDD_ChangeDir("/ProgramFiles");
+  if (!TAP_Hdd_Exist("Settings")) TAP_Hdd_Create("Settings", ATTR_FOLDER);
+  HDD_ChangeDir("/ProgramFiles/Settings");
+  if (!TAP_Hdd_Exist(PROGRAM_NAME)) TAP_Hdd_Create(PROGRAM_NAME, ATTR_FOLDER);
+  HDD_TAP_PopDir();
+}
+
+int Checkbusybox(void) {
+  char busybox[512], link[512], quoted[1100], cmd[1200];
+  if (!BoxPath(kBusyboxPath, busybox, sizeof busybox)) return 0;
+  struct stat st;
+  if (stat(busybox, &st) != 0) return 0;
+
+  if (BoxPathQuoted(kBusyboxPath, quoted, sizeof quoted)) {
+    TAP_SPrint(cmd, "chmod 755 %s", quoted);
+    // A failure here shows later: find does not run and the file list says so.
+    int rc = system(cmd);
+    (void)rc;
+  }
+  // The link points at the mapped busybox, which is the box path itself on the
+  // receiver. An existing link is left as it is.
+  if (BoxPath(kFindLink, link, sizeof link)) {
+    int rc = symlink(busybox, link);
+    (void)rc;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- key handling
+// Fills the four quick-menu lines from the two switches.
+static void FillQuickMenu(void) {
+  ClearMenu();
+  SetMenuParameter(0, LangGetString(29));
+  SetMenuValue(0, LangGetString(doShutdown ? 3 : 2));
+  SetMenuParameter(1, LangGetString(30));
+  SetMenuValue(1, LangGetString(doStopNext ? 3 : 2));
+  SetMenuParameter(2, LangGetString(31));
+  SetMenuParameter(3, LangGetString(32));
+}
+
+// Keys while the quick menu is open; every key is consumed.
+static void QuickMenuKey(dword key) {
+  if (key == (dword)InfoKey || key == kKeyExit) {
+    if (CurrentState == STATE_WaitShutdown) {
+      doShutdown = 0;
+      SetMenuValue(0, LangGetString(2));
+      ShowMenu();
+      CurrentState = STATE_Cleanup;
+    } else {
+      HideMenu();
+    }
+  } else if (key == RKEY_1) {
+    doShutdown = !doShutdown;
+    SetMenuValue(0, LangGetString(doShutdown ? 3 : 2));
+    ShowMenu();
+  } else if (key == RKEY_2) {
+    doStopNext = !doStopNext;
+    SetMenuValue(1, LangGetString(doStopNext ? 3 : 2));
+    ShowMenu();
+  } else if (key == RKEY_3) {
+    doShutdown = 0;
+    SetMenuValue(0, LangGetString(2));
+    ShowMenu();
+    WriteLog("Stopped by user");
+    CurrentState = STATE_Cleanup;
+  } else if (key == RKEY_4) {
+    HideMenu();
+    HideOSD();
+    // The list of recordings still to do arrives with the menu framework.
+  }
+}
+
+// Keys while the window is open without the menu. Returns the key to hand back.
+static dword WindowKey(dword key) {
+  if (key == (dword)InfoKey || key == kKeyExit) {
+    if (CurrentState == STATE_WaitShutdown) {
+      CurrentState = STATE_Exit;
+      doShutdown = 0;
+    }
+    HideOSD();
+    int passOn = DoubleClick && key == kKeyExit;
+    DoubleClick = 0;
+    return passOn ? key : 0;
+  }
+  if (key == kKeyMenu) {
+    FillQuickMenu();
+    ShowMenu();
+    DoubleClick = 0;
+    OSDHideTick = 0xFFFFFFFF;
+    return 0;
+  }
+  DoubleClick = 0;
+  return 0;
+}
+
+// Key handling by what is on screen. Returns the key to hand back (0 consumes).
+static dword HandleKey(dword key) {
+  if (!isOSDVisible()) {
+    if (key != (dword)InfoKey) return key;
+    dword mainState = 0, subState = 0;
+    TAP_GetState(&mainState, &subState);
+    if (!isNormalViewing(mainState, subState)) return key;
+    DoubleClick = 1;
+    OSDHideTick = 0xFFFFFFFF;
+    SuppressOSD = 0;
+    ShowOSD();
+    return 0;
+  }
+  if (isMenuVisible()) {
+    QuickMenuKey(key);
+    return 0;
+  }
+  return WindowKey(key);
+}
+
+dword MorvantideEventHandler(word event, dword param1, dword param2) {
+  static int DoNotReenter = 0;
+  static int TAPCOMTerminate = 0;
+  (void)param2;
+
+  if (event == EVT_KEY) {
+    ThreadCommMvt.PauseUntilTick.store(TAP_GetTick() + 1000);
+  } else if (event == EVT_IDLE) {
+    dword pause = ThreadCommMvt.PauseUntilTick.load();
+    if (pause != 0 && pause < TAP_GetTick()) ThreadCommMvt.PauseUntilTick.store(0);
+  } else if (event == EVT_TAPCOM) {
+    // A record that is not for us, or of a version we do not speak, carries no
+    // service; it is left as the channel set it.
+    const dword kNoService = 0xFFFFFFFF;
+    dword serviceID = kNoService;
+    TAPCOM_Channel channel = TAPCOM_GetChannel(param1, nullptr, &serviceID, nullptr, nullptr);
+    if (channel && serviceID != kNoService) {
+      if (serviceID != 0) {
+        TAPCOM_Reject(channel);
+      } else {
+        TAPCOM_Finish(channel, 0);
+        WriteLog("Shutdown request via TAPCOM. Terminating");
+        TAPCOMTerminate = 1;
+      }
+    }
+  }
+
+  if (DoNotReenter) return 0;
+  DoNotReenter = 1;
+
+  if (TAPCOMTerminate) {
+    TAPCOMTerminate = 0;
+    CurrentState = STATE_Cleanup;
+  }
+
+  if (CurrentState == STATE_Idle) {
+    DoNotReenter = 0;
+    return param1;
+  }
+
+  if (event == EVT_STOP && param1 < 2) {
+    WriteLog("Shutdown request from user or firmware. Terminating");
+    CurrentState = STATE_Cleanup;
+    StateMachine();
+  } else if (event == EVT_KEY && (param1 & RKEY_FLAG_MASK) == 0) {
+    param1 = HandleKey(param1);
+  } else if (event == EVT_IDLE) {
+    StateMachine();
+  }
+
+  DoNotReenter = 0;
+  return param1;
+}
+
+// ---------------------------------------------------------------- start-up
+int MorvantideMain(void) {
+  KWLibTAPID = MORVANTIDE_TAP_ID;
+  CallTraceInit();
+  CallTraceEnable(0);
+  // LogMutex is initialised statically, before the first line can be written.
+  CreateSettingsDir();
+  WriteLog("Launching " PROGRAM_NAME " " PROGRAM_VERSION);
+
+  if (LangLoadStrings("Morvantide.lng", 42, 0, PROGRAM_NAME) == 0) {
+    WriteLog("Language file is missing!");
+    // The information box with "Language file 'Morvantide.lng' not found!"
+    // arrives with the menu framework; until then the log says it.
+    return 0;
+  }
+
+  SuppressOSD = (GetUptime() < 6000 || HDD_TAP_StartedByTAP()) ? 1 : 0;
+  LoadINI();
+  // The Caskwarden settings of mode 2 arrive with the auto-descramble planning.
+
+  dword sysId = TAP_GetSystemId();
+  TAP_SPrint(LogString, "SysID=%d(%s), Firmware=0x%4.4x", (int)sysId,
+             GetToppyString((word)(sysId & 0xFFFF)), (unsigned)TAP_GetVersion());
+  WriteLog(LogString);
+
+  if (!Checkbusybox()) {
+    WriteLog("busybox is missing!");
+    return 0;
+  }
+
+  if (QuorrelEnabled) {
+    WriteLog(QuorrelEnabled == 2 ? "Caskwarden mode enabled." : "Quorrel mode enabled.");
+    HDD_TAP_PushDir();
+    if (INILocateFile("FirmwareTMS.dat", nullptr) == INILOCATION_NotFound) {
+      WriteLog("'FirmwareTMS.dat' not found. Quorrel disabled.");
+      QuorrelEnabled = 0;
+    }
+    if (KeepOriginEnabled) WriteLog("KeepOrigin mode enabled.");
+    HDD_ChangeDir("/DataFiles");
+    if (!TAP_Hdd_Exist("AutoDescramble")) {
+      TAP_Hdd_Create("AutoDescramble", ATTR_FOLDER);
+      WriteLog("AutoDescramble folder has been created");
+    }
+    HDD_TAP_PopDir();
+    TAP_SPrint(LogString, "AutoDescrambleTimeStart = %2.2d%2.2d",
+               (int)(AutoDescrambleTimeStart >> 8), (int)(AutoDescrambleTimeStart & 0xFF));
+    WriteLog(LogString);
+    TAP_SPrint(LogString, "AutoDescrambleTimeEnd   = %2.2d%2.2d",
+               (int)(AutoDescrambleTimeEnd >> 8), (int)(AutoDescrambleTimeEnd & 0xFF));
+    WriteLog(LogString);
+  }
+  if (ADFCEnabled) WriteLog("ADFC enabled.");
+  if (SuppressOSD) WriteLog("OSD will be suppressed");
+
+  CurrentState = STATE_Init;
+  return 1;
+}
