@@ -1,36 +1,105 @@
 // Controls of the simulated receiver for its hosts: boxsim's options and the
 // unit tests set the box root, the clock, the model and what is being played or
-// recorded through these calls.
+// recorded through these calls, drive events and inject faults.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/tap.h"
 
 extern "C" const char *SimBoxRoot(void);
 
-// Uses hostDir as the box root R (creating R/mnt/hd, R/mnt/hd/tmp, R/bin,
-// R/dev/pts, R/proc) and resets the TAP current directory to the disk root.
-void SimSetBoxRoot(const char *hostDir);
+// ---------------------------------------------------------------- box root
+// Uses hostDir as the box root R (creating R/mnt/hd/{DataFiles,ProgramFiles/Settings,tmp},
+// R/bin, R/dev/pts, R/proc), writes R/proc/uptime and resets the TAP current
+// directory to the disk root. Returns 1, or 0 when hostDir is unusable.
+int SimSetBoxRoot(const char *hostDir);
 
-// Back to the defaults: no timers, no recording, no playback, clock at the PC's
-// local time, tick 0, normal viewing, default model. The box root stays.
+// Back to the defaults: no timers, no recording, no playback, no faults, no
+// pending events or handler, clock stopped at tick 0 with the PC's local time,
+// normal viewing, default model, files closed, current directory the disk root.
+// The box root stays.
 void SimResetHost(void);
 
+// ---------------------------------------------------------------- clock
 // Local time that TAP_GetTime reports at the current tick; it then advances
 // with the ticks.
 void SimSetLocalTime(int year, int month, int day, int hour, int minute, int second);
+int64_t SimLocalSeconds(void);  // local time now, seconds since 1970 (local as if UTC)
 void SimSetTick(dword tick);
 void SimAdvanceTicks(dword ticks);
+// 0: ticks move only through SimSetTick/SimAdvanceTicks/TAP_Delay/TAP_SystemProc
+// (the default); F > 0: ticks follow the PC's monotonic clock times F.
+void SimSetClockSpeed(double factor);
 void SimSetUptime(dword hundredths);  // uptime at tick 0, written to R/proc/uptime
+dword SimUptime(void);                // uptime now in 1/100 s
+int SimWriteUptime(void);             // rewrites R/proc/uptime; 1 on success
+// Local time minus UTC in minutes (file times in folder entries are local).
+void SimSetTimeZone(int minutesEastOfUtc);
+int SimTimeZone(void);
 
+// ---------------------------------------------------------------- model and state
 void SimSetSystemId(dword id);
 void SimSetFirmwareVersion(dword version);
 void SimSetOsdLanguage(int language);
 void SimSetState(dword state, dword subState);
 
+// ---------------------------------------------------------------- recording, playback
+constexpr int SIM_REC_SLOTS = 8;  // slots the simulator keeps; the model says how many are used
 // The recording that TAP_Hdd_GetPlayInfo reports (box path of the recording or
-// its .inf; null: nothing is played) with its play mode.
+// its .inf; the record always names the .inf; null: nothing is played) with
+// its play mode (0 none, 2 playing, 5 playing a recording file).
 void SimSetPlaying(const char *boxPath, byte playMode);
+std::string SimPlayingPath(void);  // the .inf box path, "" when nothing is played
 // A running recording in a slot (null path: the slot is free).
 void SimSetRecording(int slot, const char *boxPath, dword startTF, dword endTF);
+
+// ---------------------------------------------------------------- timers
+constexpr size_t SIM_MAX_TIMERS = 100;
+enum : int { SIM_TIMER_ERR_INVALID = 1, SIM_TIMER_ERR_FULL = 2, SIM_TIMER_ERR_OVERLAP = 3 };
+std::vector<TYPE_TimerInfo> SimTimers(void);
+void SimClearTimers(void);
+
+// ---------------------------------------------------------------- events
+typedef dword (*SimEventHandler)(word event, dword param1, dword param2);
+void SimSetEventHandler(SimEventHandler handler);
+void SimPostEvent(word event, dword param1, dword param2);  // queued for the next round
+size_t SimPendingEvents(void);
+// Calls the handler at once (0 handlers: returns param1) and returns its result.
+dword SimSendEvent(word event, dword param1, dword param2);
+// Delivers the events pending now; returns how many.
+int SimDeliverPending(void);
+bool SimExitCalled(void);  // TAP_Exit was called since the last reset
+int SimEventDepth(void);     // handler calls in progress on the stack
+int SimMaxEventDepth(void);  // deepest nesting seen since the last reset
+
+// ---------------------------------------------------------------- console output
+// On: TAP_Print output is kept for SimTakePrinted instead of going to stdout.
+void SimCapturePrint(bool on);
+std::string SimTakePrinted(void);
+
+// ---------------------------------------------------------------- disk
+std::string SimCurrentDir(void);  // current TAP folder: "/" or "/DataFiles/..."
+size_t SimOpenFileCount(void);    // TAP file handles open now
+long SimLiveHeapBlocks(void);     // TAP_MemAlloc blocks not yet freed
+
+// ---------------------------------------------------------------- faults and logs
+// "NAME:N" makes the N-th call of that operation fail, "NAME:N+" every call
+// from the N-th on. Names: fopen fread fwrite fseek create delete changedir
+// findfirst memalloc timer_add osd_create. Returns 0 for a malformed text.
+int SimSetFault(const char *spec);
+void SimClearFaults(void);
+enum : unsigned { SIM_LOG_UNIMP = 1, SIM_LOG_GUEST = 2 };
+void SimSetLogMask(unsigned mask);
+void SimSetLogStream(FILE *stream);  // null: stderr
+unsigned SimGuestErrorCount(void);   // misuse reports since the last reset
+
+// ---------------------------------------------------------------- low memory
+// Zeroed memory that a firmware record's 32-bit word can address.
+void *SimLowAlloc(size_t size);
+void SimLowFree(void *p);

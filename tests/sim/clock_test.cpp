@@ -1,0 +1,102 @@
+// Ticks, the local clock and the MJD conversions of the simulated firmware,
+// checked against the C library's timegm/gmtime.
+#include <time.h>
+
+#include "sim/host.h"
+#include "tests/support/boxhost.h"
+
+namespace {
+
+class ClockTest : public BoxHostTest {};
+
+TEST_F(ClockTest, ExtractMjdAgreesWithGmtime) {
+  // MJD 40587 is 1970-01-01; sweep over leap years, century rules and the
+  // end of the 16-bit MJD range.
+  for (int mjd = 15020; mjd <= 0xFFFF; mjd += 97) {
+    time_t t = (time_t)(mjd - 40587) * 86400;
+    struct tm g;
+    gmtime_r(&t, &g);
+    word y = 0;
+    byte m = 0, d = 0, wd = 0xFF;
+    TAP_ExtractMjd((word)mjd, &y, &m, &d, &wd);
+    ASSERT_EQ(y, g.tm_year + 1900) << mjd;
+    ASSERT_EQ(m, g.tm_mon + 1) << mjd;
+    ASSERT_EQ(d, g.tm_mday) << mjd;
+    ASSERT_EQ(wd, (g.tm_wday + 6) % 7) << mjd << ": weekday 0 is Monday";
+    ASSERT_EQ(TAP_MakeMjd(y, m, d), mjd);
+  }
+}
+
+TEST_F(ClockTest, KnownDates) {
+  struct Case {
+    word year;
+    byte month, day;
+    word mjd;
+    byte weekDay;
+  };
+  static const Case kCases[] = {
+      {1858, 11, 17, 0, 2},     // MJD epoch, a Wednesday
+      {2000, 2, 29, 51603, 1},  // leap day of a century leap year, Tuesday
+      {2004, 12, 30, 53369, 3},
+      {2018, 1, 27, 58145, 5},  // Saturday
+      {2026, 12, 21, 61395, 0},  // Monday
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.mjd);
+    EXPECT_EQ(TAP_MakeMjd(c.year, c.month, c.day), c.mjd);
+    word y;
+    byte m, d, wd;
+    TAP_ExtractMjd(c.mjd, &y, &m, &d, &wd);
+    EXPECT_EQ(y, c.year);
+    EXPECT_EQ(m, c.month);
+    EXPECT_EQ(d, c.day);
+    EXPECT_EQ(wd, c.weekDay);
+  }
+  TAP_ExtractMjd(58145, nullptr, nullptr, nullptr, nullptr);  // outputs are optional
+}
+
+TEST_F(ClockTest, LocalTimeFollowsTheTicks) {
+  SimSetTick(5000);
+  SimSetLocalTime(2026, 12, 31, 23, 59, 30);
+  word mjd;
+  byte h, mi, s;
+  ASSERT_EQ(TAP_GetTime(&mjd, &h, &mi, &s), 1);
+  EXPECT_EQ(mjd, TAP_MakeMjd(2026, 12, 31));
+  EXPECT_EQ(h, 23);
+  EXPECT_EQ(mi, 59);
+  EXPECT_EQ(s, 30);
+  SimAdvanceTicks(3050);  // 30.5 s: over midnight into a new year
+  TAP_GetTime(&mjd, &h, &mi, &s);
+  EXPECT_EQ(mjd, TAP_MakeMjd(2027, 1, 1));
+  EXPECT_EQ(h * 3600 + mi * 60 + s, 0);
+  EXPECT_EQ(TAP_GetTick(), 8050u);
+  // TAP_Delay moves the stopped clock by exactly its ticks.
+  TAP_Delay(100);
+  EXPECT_EQ(TAP_GetTick(), 8150u);
+  TAP_GetTime(&mjd, &h, &mi, &s);
+  EXPECT_EQ(s, 1);
+}
+
+TEST_F(ClockTest, RunningClockAdvancesAndKeepsTheTick) {
+  SimSetTick(1234);
+  SimSetClockSpeed(1000.0);
+  dword a = TAP_GetTick();
+  EXPECT_GE(a, 1234u);
+  TAP_Delay(200);  // 2 simulated seconds are 2 real milliseconds
+  dword b = TAP_GetTick();
+  EXPECT_GE(b - a, 200u);
+  SimSetClockSpeed(0);
+  dword c = TAP_GetTick();
+  EXPECT_GE(c, b);
+  EXPECT_EQ(TAP_GetTick(), c);  // stopped again
+}
+
+TEST_F(ClockTest, UptimeFileFollowsTheClock) {
+  SimSetUptime(4321);
+  SimAdvanceTicks(100);
+  ASSERT_EQ(SimWriteUptime(), 1);
+  EXPECT_EQ(box.ReadFile("/proc/uptime"), "44.21 44.21\n");
+  EXPECT_EQ(SimUptime(), 4421u);
+}
+
+}  // namespace
