@@ -72,6 +72,7 @@ constexpr int64_t MJD_UNIX_EPOCH = 40587;  // MJD of 1970-01-01
 namespace sim {
 
 std::atomic<int> tzMinutes{0};
+std::atomic<bool> dstInEffect{false};
 
 void ResetClock() {
   realtime = false;
@@ -82,6 +83,7 @@ void ResetClock() {
   baseTick = 0;
   uptimeAtZero = 0;
   tzMinutes = 0;
+  dstInEffect = false;
 }
 
 int64_t LocalSecondsNow() {
@@ -138,7 +140,15 @@ void SimSetLocalTime(int year, int month, int day, int hour, int minute, int sec
 
 int64_t SimLocalSeconds(void) { return sim::LocalSecondsNow(); }
 
-void SimSetTimeZone(int minutesEastOfUtc) { sim::tzMinutes = minutesEastOfUtc; }
+void SimSetTimeZone(int minutesEastOfUtc) {
+  sim::tzMinutes = minutesEastOfUtc;
+  sim::SyncFirmware();
+}
+void SimSetDaylightSaving(bool inEffect) {
+  sim::dstInEffect = inEffect;
+  sim::SyncFirmware();
+}
+bool SimDaylightSaving(void) { return sim::dstInEffect; }
 int SimTimeZone(void) { return sim::tzMinutes; }
 
 void SimSetUptime(dword hundredths) {

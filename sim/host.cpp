@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "sim/host.h"
 #include "sim/sim_internal.h"
@@ -123,6 +124,15 @@ int SimSetBoxRoot(const char *hostDir) {
   return 1;
 }
 
+namespace {
+std::vector<void (*)()> &ResetHooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
+}  // namespace
+
+void sim::AddFirmwareReset(void (*hook)()) { ResetHooks().push_back(hook); }
+
 void SimResetHost(void) {
   sim::ResetFaults();
   sim::ResetClock();
@@ -135,6 +145,8 @@ void SimResetHost(void) {
   sim::ResetTapTable();
   sim::ResetDisk();
   sim::guestErrors = 0;
+  for (auto h : ResetHooks()) h();
+  sim::SyncFirmware();
   if (!boxRoot.empty()) SimWriteUptime();
 }
 

@@ -39,9 +39,13 @@ void SimSetClockSpeed(double factor);
 void SimSetUptime(dword hundredths);  // uptime at tick 0, written to R/proc/uptime
 dword SimUptime(void);                // uptime now in 1/100 s
 int SimWriteUptime(void);             // rewrites R/proc/uptime; 1 on success
-// Local time minus UTC in minutes (file times in folder entries are local).
+// Local time minus UTC in minutes, daylight saving included (file times in
+// folder entries are local; the firmware's time settings block shows it).
 void SimSetTimeZone(int minutesEastOfUtc);
 int SimTimeZone(void);
+// Whether daylight saving is in effect (the time settings block's DST state 3).
+void SimSetDaylightSaving(bool inEffect);
+bool SimDaylightSaving(void);
 
 // ---------------------------------------------------------------- model and state
 void SimSetSystemId(dword id);

@@ -23,7 +23,10 @@ Slot slots[SIM_REC_SLOTS];
 std::string playPath;
 byte playMode = 0;
 void *playRecord = nullptr;
-std::vector<void (*)()> syncHooks;
+std::vector<void (*)()> &SyncHooks() {
+  static std::vector<void (*)()> hooks;  // filled during static initialisation
+  return hooks;
+}
 
 constexpr size_t FILERECORD_SIZE = 256;
 constexpr size_t PATHRECORD_SIZE = 16;
@@ -38,7 +41,7 @@ void FreeRecord(void *rec) {
 }
 
 void RunSync() {
-  for (auto h : syncHooks) h();
+  for (auto h : SyncHooks()) h();
 }
 
 }  // namespace
@@ -63,7 +66,12 @@ void *MakeFileRecord(const std::string &boxPath) {
 
 void AddFirmwareSync(void (*hook)()) {
   std::lock_guard<std::recursive_mutex> lock(recMutex);
-  syncHooks.push_back(hook);
+  SyncHooks().push_back(hook);
+}
+
+void SyncFirmware() {
+  std::lock_guard<std::recursive_mutex> lock(recMutex);
+  RunSync();
 }
 
 void *RecSlotRecord(int slot) {

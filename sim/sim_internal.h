@@ -50,9 +50,10 @@ extern std::atomic<unsigned> guestErrors;
 void ResetClock();
 // Simulated local time in seconds since 1970 (as if the local time were UTC).
 int64_t LocalSecondsNow();
-extern std::atomic<int> tzMinutes;
+extern std::atomic<int> tzMinutes;  // local time minus UTC in minutes, daylight saving included
+extern std::atomic<bool> dstInEffect;
 // The time one TAP_SystemProc round takes: 1 tick on a stopped clock, 1 ms otherwise.
-void SystemProcPause();  // local time minus UTC, minutes
+void SystemProcPause();
 
 // ---- others
 void ResetSystem();
@@ -79,5 +80,8 @@ namespace sim {
 void *MakeFileRecord(const std::string &boxPath);
 // Called after the host changed something the firmware's exported tables mirror.
 void AddFirmwareSync(void (*hook)());
+void SyncFirmware();  // runs the hooks
+// Reset hooks of the firmware blocks (run by SimResetHost).
+void AddFirmwareReset(void (*hook)());
 void *RecSlotRecord(int slot);
 }  // namespace sim
