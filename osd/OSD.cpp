@@ -1,0 +1,264 @@
+// The progress window and its quick menu. Both are drawn into off-screen
+// memory regions and copied to visible regions in one go; the window fades in
+// and out, the menu slides out from under the window and back.
+#include "osd/OSD.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "app/Morvantide.h"
+#include "lib/lang/lang.h"
+#include "lib/text/text.h"
+#include "lib/trace/trace.h"
+
+int OsdX = 50;
+int OsdY = 50;
+dword TextColor = 0xFFFFFFFF;
+dword BarColor = 0xFFFFFF00;
+byte Transparency = 255;
+word OsdRgn = 0;
+word OsdMemRgn = 0;
+word MenuRgn = 0;
+word MenuMemRgn = 0;
+unsigned NrMenuItems = 0;
+char MenuParameter[MENU_SLOTS][MENU_TEXT_SIZE];
+char MenuValue[MENU_SLOTS][MENU_TEXT_SIZE];
+
+static const word kTransparencyPlane = 2;
+static const int kFadeStep = 25;
+static const int kSlideStep = 4;
+
+// The platform's text call with the window's fixed look.
+static void PutText(word rgn, int x, int y, const char *text) {
+  TAP_Osd_PutS(rgn, (dword)x, (dword)y, OSD_CLIP_X, text, TextColor, 0, 0, FNT_Size_1419, 1,
+               ALIGN_LEFT);
+}
+
+// Creates a region; 0 when the platform has none left.
+static word CreateRegion(int x, int y, int w, int h, dword flags) {
+  int rgn = TAP_Osd_Create((dword)x, (dword)y, (dword)w, (dword)h, 0, flags);
+  return rgn > 0 ? (word)rgn : 0;
+}
+
+char *UTFtoANSI(const char *text) {
+  static char AnsiText[1024];
+  if (text == nullptr) return nullptr;
+  // The converter writes at most as many bytes as it reads, so a source cut to
+  // 1023 bytes always fits.
+  char source[sizeof AnsiText];
+  strncpy(source, text, sizeof source - 1);
+  source[sizeof source - 1] = '\0';
+  AnsiText[0] = '\0';
+  StrToISO(source, AnsiText);
+  AnsiText[sizeof AnsiText - 1] = '\0';
+  return AnsiText;
+}
+
+void SetupOSD(int x, int y, dword textColor, dword barColor, int transparency) {
+  CallTraceEnter("SetupOSD");
+  if (x >= 0) OsdX = x;
+  if (y >= 0) OsdY = y;
+  TextColor = textColor;
+  BarColor = barColor;
+  if (transparency > 0) Transparency = (byte)(transparency > 255 ? 255 : transparency);
+  CallTraceExit();
+}
+
+int isOSDVisible(void) {
+  CallTraceEnter("isOSDVisible");
+  int visible = OsdRgn != 0;
+  CallTraceExit();
+  return visible;
+}
+
+int isMenuVisible(void) {
+  CallTraceEnter("isMenuVisible");
+  int visible = MenuRgn != 0;
+  CallTraceExit();
+  return visible;
+}
+
+void UpdateOSD(const char *line1, const char *line2, int percent) {
+  CallTraceEnter("UpdateOSD");
+  if (OsdMemRgn == 0) OsdMemRgn = CreateRegion(0, 0, OSD_W, OSD_H, OSD_FLAG_MEMRGN);
+  if (OsdMemRgn == 0) {
+    CallTraceExit();
+    return;
+  }
+  TAP_Osd_PutGd(OsdMemRgn, 0, 0, &_OSD_back_Gd, false);
+  if (line1 && line1[0]) PutText(OsdMemRgn, OSD_TEXT_X, OSD_LINE1_Y, UTFtoANSI(line1));
+  if (line2 && line2[0]) PutText(OsdMemRgn, OSD_TEXT_X, OSD_LINE2_Y, UTFtoANSI(line2));
+  if (percent != 0) {
+    // A percentage outside 0-100 would draw outside the bar's trough.
+    int p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    int w = OSD_BAR_W * p / 100;
+    if (w > 0) TAP_Osd_FillBox(OsdMemRgn, OSD_BAR_X, OSD_BAR_Y, (dword)w, OSD_BAR_H, BarColor);
+  }
+  if (OsdRgn) {
+    TAP_Osd_Copy(OsdMemRgn, OsdRgn, 0, 0, OSD_W, OSD_H, 0, 0, false);
+    TAP_Osd_Sync();
+  }
+  CallTraceExit();
+}
+
+void ShowOSD(void) {
+  CallTraceEnter("ShowOSD");
+  if (OsdRgn == 0 && OsdMemRgn != 0) {
+    TAP_ExitNormal();
+    TAP_Osd_SetTransparency(kTransparencyPlane, 0);
+    OsdRgn = CreateRegion(OsdX, OsdY, OSD_W, OSD_H, 0);
+    if (OsdRgn) {
+      TAP_Osd_Copy(OsdMemRgn, OsdRgn, 0, 0, OSD_W, OSD_H, 0, 0, false);
+      TAP_Osd_Sync();
+      for (int v = 0; v < Transparency; v += kFadeStep)
+        TAP_Osd_SetTransparency(kTransparencyPlane, (byte)v);
+    }
+    TAP_Osd_SetTransparency(kTransparencyPlane, Transparency);
+    // Without a region there is nothing to hide later, so normal viewing
+    // must not stay left.
+    if (OsdRgn == 0) TAP_EnterNormal();
+  }
+  CallTraceExit();
+}
+
+void HideOSD(void) {
+  CallTraceEnter("HideOSD");
+  if (isMenuVisible()) HideMenu();
+  if (OsdRgn) {
+    for (int v = Transparency; v > 0; v -= kFadeStep)
+      TAP_Osd_SetTransparency(kTransparencyPlane, (byte)v);
+    TAP_Osd_Delete(OsdRgn);
+    OsdRgn = 0;
+    TAP_Osd_Sync();
+    TAP_Osd_SetTransparency(kTransparencyPlane, 255);
+    TAP_EnterNormal();
+  }
+  CallTraceExit();
+}
+
+void TerminateOSD(void) {
+  CallTraceEnter("TerminateOSD");
+  HideMenu();
+  HideOSD();
+  if (MenuMemRgn) TAP_Osd_Delete(MenuMemRgn);
+  if (OsdMemRgn) TAP_Osd_Delete(OsdMemRgn);
+  MenuMemRgn = 0;
+  OsdMemRgn = 0;
+  CallTraceExit();
+}
+
+void DrawMenu(void) {
+  CallTraceEnter("DrawMenu");
+  if (MenuMemRgn == 0) MenuMemRgn = CreateRegion(0, 0, MENU_W, MENU_H, OSD_FLAG_MEMRGN);
+  if (MenuMemRgn == 0) {
+    CallTraceExit();
+    return;
+  }
+  TAP_Osd_PutGd(MenuMemRgn, 0, 0, &_Menu_back_Gd, false);
+
+  char text[MENU_TEXT_SIZE + 16];
+  int w = 0;
+  for (unsigned i = 0; i < NrMenuItems; i++) {
+    TAP_SPrint(text, "%u: %s ", i + 1, MenuParameter[i]);
+    int tw = TAP_Osd_GetW(UTFtoANSI(text), 0, FNT_Size_1419);
+    if (tw > w) w = tw;
+  }
+  for (unsigned i = 0; i < NrMenuItems; i++) {
+    int y = MENU_LINE_Y + MENU_LINE_STEP * (int)i;
+    TAP_SPrint(text, "%u: %s", i + 1, MenuParameter[i]);
+    PutText(MenuMemRgn, OSD_TEXT_X, y, UTFtoANSI(text));
+    if (MenuValue[i][0]) {
+      TAP_SPrint(text, "= %s", MenuValue[i]);
+      PutText(MenuMemRgn, OSD_TEXT_X + w, y, UTFtoANSI(text));
+    }
+  }
+  CallTraceExit();
+}
+
+void ClearMenu(void) {
+  CallTraceEnter("ClearMenu");
+  NrMenuItems = 0;
+  memset(MenuParameter, 0, sizeof MenuParameter);
+  memset(MenuValue, 0, sizeof MenuValue);
+  DrawMenu();
+  CallTraceExit();
+}
+
+// Copies text into a menu slot and widens the menu to that line.
+static void SetMenuSlot(char slots[MENU_SLOTS][MENU_TEXT_SIZE], int line, const char *text) {
+  if (line < 0 || line >= MENU_SLOTS) return;
+  strncpy(slots[line], text ? text : "", MENU_TEXT_SIZE - 1);
+  slots[line][MENU_TEXT_SIZE - 1] = '\0';
+  if ((unsigned)line >= NrMenuItems) NrMenuItems = (unsigned)line + 1;
+  DrawMenu();
+}
+
+void SetMenuParameter(int line, const char *text) {
+  CallTraceEnter("SetMenuParameter");
+  SetMenuSlot(MenuParameter, line, text);
+  CallTraceExit();
+}
+
+void SetMenuValue(int line, const char *text) {
+  CallTraceEnter("SetMenuValue");
+  SetMenuSlot(MenuValue, line, text);
+  CallTraceExit();
+}
+
+void ShowMenu(void) {
+  CallTraceEnter("ShowMenu");
+  if (OsdRgn != 0 && MenuMemRgn != 0) {
+    if (MenuRgn == 0) {
+      MenuRgn = CreateRegion(OsdX, OsdY + OSD_H, MENU_W, MENU_H, 0);
+      for (int n = 1; MenuRgn && n < MENU_H; n += kSlideStep) {
+        TAP_Osd_Copy(MenuMemRgn, MenuRgn, 0, (dword)(MENU_H - n), MENU_W, (dword)n, 0, 0, false);
+        TAP_Osd_Sync();
+      }
+    }
+    if (MenuRgn) {
+      TAP_Osd_Copy(MenuMemRgn, MenuRgn, 0, 0, MENU_W, MENU_H, 0, 0, false);
+      TAP_Osd_Sync();
+    }
+  }
+  CallTraceExit();
+}
+
+void HideMenu(void) {
+  CallTraceEnter("HideMenu");
+  if (MenuRgn) {
+    for (int n = MENU_H; n > 0; n -= kSlideStep) {
+      TAP_Osd_FillBox(MenuRgn, 0, (dword)n, MENU_W, (dword)(MENU_H - n), 0);
+      TAP_Osd_Copy(MenuMemRgn, MenuRgn, 0, (dword)(MENU_H - n), MENU_W, (dword)n, 0, 0, false);
+      TAP_Osd_Sync();
+    }
+    TAP_Osd_Delete(MenuRgn);
+    MenuRgn = 0;
+    TAP_Osd_Sync();
+  }
+  CallTraceExit();
+}
+
+void UpdateOsdFileInfo(int percent, int force) {
+  static int LastPercent = 101;
+  if (!force && percent == LastPercent) return;
+
+  char line1[600], line2[64];
+  line2[0] = '\0';
+  if (NrOfFilesToProcess != 0) {
+    const char *format = LangGetString(23);
+    // The format comes from the user's language file: used only when it takes
+    // exactly the two numbers.
+    if (!LangFormatIs(format, "dd")) format = "%d / %d";
+    snprintf(line1, 512, format, CurrentFileToProcess + 1, NrOfFilesToProcess);
+    if (CurrentState == STATE_TrimwellerWait) strcat(line1, " (stripping)");
+    const char *slash = strrchr(CurrentFile, '/');
+    if (slash) {
+      strncpy(line2, slash + 1, 49);
+      line2[49] = '\0';
+    }
+  } else {
+    snprintf(line1, sizeof line1, "%s", LangGetString(24));
+  }
+  UpdateOSD(line1, line2, percent);
+  LastPercent = percent;
+}
