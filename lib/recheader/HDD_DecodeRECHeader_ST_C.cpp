@@ -1,0 +1,8 @@
+// Decoder of the C model's recording header.
+#include "lib/recheader/recheader.h"
+#include "lib/recheader/recheader_impl.h"
+
+void HDD_DecodeRECHeader_ST_C(const byte *Buffer, RecHeaderInfo *Info) {
+  if (Buffer == nullptr || Info == nullptr) return;
+  DecodeOld(Buffer, Info, kLayoutC);
+}

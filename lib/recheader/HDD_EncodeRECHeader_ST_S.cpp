@@ -1,0 +1,8 @@
+// Encoder of the S model's recording header.
+#include "lib/recheader/recheader.h"
+#include "lib/recheader/recheader_impl.h"
+
+void HDD_EncodeRECHeader_ST_S(byte *Buffer, const RecHeaderInfo *Info) {
+  if (Buffer == nullptr || Info == nullptr) return;
+  EncodeOld(Buffer, Info, kLayoutS);
+}

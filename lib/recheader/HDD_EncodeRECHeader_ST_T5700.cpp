@@ -1,0 +1,8 @@
+// Encoder of the T5700 model's recording header.
+#include "lib/recheader/recheader.h"
+#include "lib/recheader/recheader_impl.h"
+
+void HDD_EncodeRECHeader_ST_T5700(byte *Buffer, const RecHeaderInfo *Info) {
+  if (Buffer == nullptr || Info == nullptr) return;
+  EncodeOld(Buffer, Info, kLayoutT5700);
+}
