@@ -34,6 +34,7 @@ static int Convert(const char *src, int from, int to, char *out) {
   const char *slash = strrchr(src, '/');
   const char *below = PathBelowDisk(src);
   out[0] = '\0';
+  if (to < PATH_KIND_NAME || to > PATH_KIND_LINUX_FILE) return 0;
 
   if (from == to) {
     if (!PathAppend(out, size, src)) return 0;

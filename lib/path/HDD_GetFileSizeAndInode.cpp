@@ -5,9 +5,10 @@
 #include "platform/boxpath.h"
 
 // 1 and the outputs (each optional) set when the file's Linux path is known and
-// lstat succeeds (links are not followed); else 0, outputs untouched.
+// lstat succeeds (links are not followed); else 0, outputs untouched. An empty
+// name names no file (as a name it would stand for the current folder).
 int HDD_GetFileSizeAndInode(const char *fileName, uint64_t *inode, uint64_t *size) {
-  if (!fileName) return 0;
+  if (!fileName || !*fileName) return 0;
   char linuxPath[PATH_MAX_BOX], hostPath[2 * PATH_MAX_BOX];
   ConvertPathType(fileName, linuxPath, PATH_KIND_LINUX_FILE);
   if (!linuxPath[0] || !BoxPath(linuxPath, hostPath, sizeof hostPath)) return 0;
