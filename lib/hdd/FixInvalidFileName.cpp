@@ -1,0 +1,45 @@
+// Repairs a file name that holds characters the firmware cannot show or the
+// file system should not hold, renaming the file with its sidecars.
+#include <string.h>
+
+#include "lib/hdd/hdd.h"
+#include "lib/hdd/hdd_impl.h"
+#include "lib/text/text.h"
+
+// Returns 1 when the name is already valid or the repair rename succeeded (the
+// new path is then in FileName, which must hold 512 bytes); 0 for an empty or
+// missing file, a file in use by playback or a recording slot, or a failed
+// rename, in which case FileName is left as it was.
+int FixInvalidFileName(char *FileName) {
+  if (!FileName || !FileName[0] || !HDD_Exist(FileName)) return 0;
+  if (HDD_isFileInUse(FileName)) return 0;
+
+  char folder[HDD_PATH_SIZE];
+  const char *slash = strrchr(FileName, '/');
+  size_t fl = slash ? (size_t)(slash + 1 - FileName) : 0;
+  if (fl >= sizeof folder) return 0;
+  memcpy(folder, FileName, fl);
+  folder[fl] = '\0';
+
+  // Room for a name of 127 bytes growing up to four times in UTF-8, and the folder.
+  char work[HDD_PATH_SIZE * 4 + 8];
+  memset(work, 0, sizeof work);
+  size_t nl = strlen(FileName + fl);
+  if (nl >= HDD_PATH_SIZE) return 0;
+  memcpy(work, FileName + fl, nl);
+
+  if (isUTFToppy())
+    StrMkUTF8(work, 9);
+  else
+    MakeValidFileName(work, 1);
+  InsertAt(work, 0, folder);
+
+  if (strcmp(work, FileName) == 0) return 1;
+  if (strlen(work) >= HDD_PATH_SIZE) return 0;  // the repaired path would not fit
+
+  MakeUniqueFileName(work);
+  char final[HDD_PATH_SIZE];
+  if (!HDD_RenameSet(FileName, work, final)) return 0;
+  memcpy(FileName, final, strlen(final) + 1);
+  return 1;
+}

@@ -1,0 +1,132 @@
+// Helpers of the recording file operations: sidecar names, free names for a
+// whole file set, and renames that never replace an existing file.
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "lib/hdd/hdd.h"
+#include "lib/hdd/hdd_impl.h"
+#include "lib/path/path.h"
+#include "lib/trace/trace.h"
+#include "platform/boxpath.h"
+
+// True when the box path names anything at all, a dangling link included.
+static int BoxEntryExists(const char *boxPath) {
+  char host[HDD_PATH_SIZE * 2];
+  struct stat st;
+  if (!BoxPath(boxPath, host, sizeof host)) return 0;
+  return lstat(host, &st) == 0;
+}
+
+int HDD_SidecarName(int k, const char *Path, const char *Name, const char *Ext, int Index,
+                    int isDel, char *out) {
+  static const char *const kEndingAfterExt[HDD_SIDECAR_COUNT] = {".inf", ".nav", nullptr,
+                                                                 nullptr, nullptr};
+  static const char *const kEndingNoExt[HDD_SIDECAR_COUNT] = {nullptr, nullptr, ".cut",
+                                                              ".cut.bak", ".srt"};
+  if (k < 0 || k >= HDD_SIDECAR_COUNT || !out) return 0;
+  const char *marker = isDel ? ".del" : "";
+  int n;
+  if (kEndingAfterExt[k]) {
+    if (Index)
+      n = snprintf(out, HDD_PATH_SIZE, "%s%s-%d%s%s%s", Path, Name, Index, Ext,
+                   kEndingAfterExt[k], marker);
+    else
+      n = snprintf(out, HDD_PATH_SIZE, "%s%s%s%s%s", Path, Name, Ext, kEndingAfterExt[k],
+                   marker);
+  } else {
+    if (Index)
+      n = snprintf(out, HDD_PATH_SIZE, "%s%s-%d%s%s", Path, Name, Index, kEndingNoExt[k],
+                   marker);
+    else
+      n = snprintf(out, HDD_PATH_SIZE, "%s%s%s%s", Path, Name, kEndingNoExt[k], marker);
+  }
+  return n > 0 && (size_t)n < HDD_PATH_SIZE;
+}
+
+void HDD_MakeUniqueSet(const char *OldPath, char *NewPath) {
+  if (!OldPath || !NewPath || !NewPath[0]) return;
+  char oPath[HDD_PATH_SIZE], oName[HDD_NAME_SIZE], oExt[HDD_NAME_SIZE];
+  int oIndex = 0, oRec = 0, oDel = 0;
+  oName[0] = '\0';
+  SeparateFileNameComponents(OldPath, oPath, oName, oExt, &oIndex, &oRec, &oDel);
+  if (!oRec) {
+    MakeUniqueFileName(NewPath);
+    return;
+  }
+  int has[HDD_SIDECAR_COUNT];
+  char side[HDD_PATH_SIZE];
+  for (int k = 0; k < HDD_SIDECAR_COUNT; k++)
+    has[k] = HDD_SidecarName(k, oPath, oName, oExt, oIndex, oDel, side) && BoxEntryExists(side);
+
+  char nPath[HDD_PATH_SIZE], nName[HDD_NAME_SIZE], nExt[HDD_NAME_SIZE];
+  int nIndex = 0, nDel = 0;
+  nName[0] = '\0';
+  SeparateFileNameComponents(NewPath, nPath, nName, nExt, &nIndex, nullptr, &nDel);
+  const char *marker = nDel ? ".del" : "";
+
+  char cand[HDD_PATH_SIZE];
+  int counter = nIndex ? nIndex : 2;
+  int index = 0;  // the first candidate carries no number
+  for (;;) {
+    int n = index ? snprintf(cand, sizeof cand, "%s%s-%d%s%s", nPath, nName, index, nExt, marker)
+                  : snprintf(cand, sizeof cand, "%s%s%s%s", nPath, nName, nExt, marker);
+    if (n <= 0 || (size_t)n >= sizeof cand) return;  // no longer name fits; leave NewPath
+    int taken = HDD_Exist(cand) || BoxEntryExists(cand);
+    for (int k = 0; !taken && k < HDD_SIDECAR_COUNT; k++) {
+      if (!has[k]) continue;
+      if (!HDD_SidecarName(k, nPath, nName, nExt, index, nDel, side) || BoxEntryExists(side))
+        taken = 1;
+    }
+    if (!taken) break;
+    index = counter++;
+  }
+  memcpy(NewPath, cand, strlen(cand) + 1);
+}
+
+int HDD_RenameNoReplace(const char *From, const char *To) {
+  char hostFrom[HDD_PATH_SIZE * 2], hostTo[HDD_PATH_SIZE * 2];
+  if (!From || !To || !From[0] || !To[0]) return 0;
+  if (!BoxPath(From, hostFrom, sizeof hostFrom) || !BoxPath(To, hostTo, sizeof hostTo)) return 0;
+  struct stat st;
+  if (lstat(hostTo, &st) == 0) return 0;
+  return rename(hostFrom, hostTo) == 0;
+}
+
+void HDD_RenameSidecars(const char *OldPath, const char *NewPath, int printDiag) {
+  char oPath[HDD_PATH_SIZE], oName[HDD_NAME_SIZE], oExt[HDD_NAME_SIZE];
+  char nPath[HDD_PATH_SIZE], nName[HDD_NAME_SIZE], nExt[HDD_NAME_SIZE];
+  int oIndex = 0, oDel = 0, nIndex = 0, nDel = 0;
+  oName[0] = nName[0] = '\0';
+  SeparateFileNameComponents(OldPath, oPath, oName, oExt, &oIndex, nullptr, &oDel);
+  SeparateFileNameComponents(NewPath, nPath, nName, nExt, &nIndex, nullptr, &nDel);
+  if (!oName[0] || !nName[0]) return;
+  char oldSide[HDD_PATH_SIZE], newSide[HDD_PATH_SIZE];
+  for (int k = 0; k < HDD_SIDECAR_COUNT; k++) {
+    if (!HDD_SidecarName(k, oPath, oName, oExt, oIndex, oDel, oldSide)) continue;
+    if (!HDD_SidecarName(k, nPath, nName, nExt, nIndex, nDel, newSide)) continue;
+    if (k == HDD_SIDECAR_COUNT - 1 && printDiag) {
+      char diag[HDD_PATH_SIZE * 2 + 40];
+      snprintf(diag, sizeof diag, "OldInfName='%s'\nNewInfName='%s'\n\n", oldSide, newSide);
+      PrintNet(diag);
+    }
+    HDD_RenameNoReplace(oldSide, newSide);
+  }
+}
+
+int HDD_RenameSet(const char *FileName, const char *NewFileName, char *FinalPath) {
+  if (!FileName || !FileName[0] || !NewFileName || !NewFileName[0]) return 0;
+  if (!HDD_Exist(FileName)) return 0;
+  char oldPath[HDD_PATH_SIZE], newPath[HDD_PATH_SIZE];
+  ConvertPathType(FileName, oldPath, PATH_KIND_LINUX_FILE);
+  ConvertPathType(NewFileName, newPath, PATH_KIND_LINUX_FILE);
+  if (!oldPath[0] || !newPath[0]) return 0;
+  HDD_MakeUniqueSet(oldPath, newPath);
+  if (!HDD_RenameNoReplace(oldPath, newPath)) return 0;
+  if (FinalPath) memcpy(FinalPath, newPath, strlen(newPath) + 1);
+  int isRec = 0, isDel = 0;
+  char name[HDD_NAME_SIZE];
+  SeparateFileNameComponents(oldPath, nullptr, name, nullptr, nullptr, &isRec, &isDel);
+  if (isRec) HDD_RenameSidecars(oldPath, newPath, 0);
+  return 1;
+}

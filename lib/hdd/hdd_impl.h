@@ -1,0 +1,39 @@
+// Limits and helpers shared by the recording file operations.
+#pragma once
+
+#include <stddef.h>
+
+// Full paths are handled in 512-byte buffers, names and extensions in 128.
+constexpr size_t HDD_PATH_SIZE = 512;
+constexpr size_t HDD_NAME_SIZE = 128;
+
+// Number of sidecar kinds that travel with a recording.
+constexpr int HDD_SIDECAR_COUNT = 5;
+
+// Builds the name of sidecar kind k (0 header, 1 nav, 2 cut list, 3 cut list
+// backup, 4 subtitles) of the recording whose components are given, into out
+// (HDD_PATH_SIZE bytes). Returns 1, or 0 when the name does not fit.
+int HDD_SidecarName(int k, const char *Path, const char *Name, const char *Ext, int Index,
+                    int isDel, char *out);
+
+// Makes the box path NewPath (HDD_PATH_SIZE bytes) free for the whole file set
+// of the recording OldPath: the recording name itself and every sidecar name
+// that OldPath actually has. Like MakeUniqueFileName, but a name whose sidecar
+// would land on an existing file counts as taken, so that no sidecar is ever
+// overwritten. For a file that is not a recording it is MakeUniqueFileName.
+void HDD_MakeUniqueSet(const char *OldPath, char *NewPath);
+
+// Renames every existing sidecar of the recording at box path OldPath to the
+// matching name of NewPath, in the order header, nav, cut, cut backup,
+// subtitles; a missing sidecar or a failed rename is passed over, and a target
+// that exists is never replaced. With printDiag, the subtitle pair is echoed
+// to the console just before the subtitle rename.
+void HDD_RenameSidecars(const char *OldPath, const char *NewPath, int printDiag);
+
+// Renames box path From to To without replacing an existing To. Returns 1 on
+// success, 0 when To exists or the rename fails.
+int HDD_RenameNoReplace(const char *From, const char *To);
+
+// The rename of HDD_Rename; the final new path (after making it unique) is
+// copied to FinalPath (HDD_PATH_SIZE bytes) when that is not null.
+int HDD_RenameSet(const char *FileName, const char *NewFileName, char *FinalPath);
