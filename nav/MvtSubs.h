@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/tap.h"
@@ -38,6 +39,40 @@ struct TYPE_ThreadCommMvt {
 
 extern TYPE_ThreadCommMvt ThreadCommMvt;
 
+// Video PID of the running job; cleared by ExtractGenericData, found by the
+// generator.
+extern word VPID;
+
 // Clears every field of ThreadCommMvt (the state machine does so before and
 // after each job).
 void ClearThreadCommMvt(void);
+
+// ---------------------------------------------------------------- the job
+// Thread body: detects the unit size and SD/HD of ThreadCommMvt.FileName, runs
+// the matching generator and clears ThreadRunning as its very last action.
+// Returns null (the thread's result 0).
+void *GenerateNAV(void *arg);
+// Sets Is192 and IsHD of ThreadCommMvt for the recording, clears VPID and logs
+// "  ...192=yes|no, HD=yes|no".
+void ExtractGenericData(const char *RecPath);
+// Video PID of the recording: the one its .inf names, else the PID of the
+// first payload-unit-start packet (PID 0x20 or above) that holds a video PES
+// start code; 0 when there is none. StreamId (may be null) receives the PES
+// stream id found, 0 when the PID came from the .inf.
+word FindVPID(const char *RecPath, byte *StreamId);
+// The PCR time from FromPCR to ToPCR as "hh:mm:ss.mmm" in a static buffer that
+// the next call overwrites.
+char *GetTimeString(dword FromPCR, dword ToPCR);
+// Replaces RecPath.nav by RecPath.nav.Mvt when the new file is non-empty and
+// strictly larger; otherwise deletes the new file. With KeepOrigNav the first
+// replaced nav is kept as RecPath.nav.orig.
+void ActivateNewNav(const char *RecPath);
+// Deletes RecPath.nav.Mvt.
+void DeleteNewNav(const char *RecPath);
+
+// ---------------------------------------------------------------- generators
+// Build RecPath.nav from MPEG-2 (SD, 32-byte records) or H.264 (HD, 64-byte
+// records) video inside the job frame: read, stop/pause, encryption rules,
+// activation. Results are in ThreadCommMvt and the log.
+void GenerateSDNAV(const char *RecPath, bool Is192);
+void GenerateHDNAV(const char *RecPath, bool Is192);

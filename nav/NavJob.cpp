@@ -1,0 +1,225 @@
+// The packet loop that both nav generators share: reads the recording in
+// blocks, keeps the progress counters and the PCR clock, applies the rules for
+// encrypted video packets, feeds the video PID to the section assembler and
+// hands every complete PES packet to the generator's start-code scan.
+#include "nav/NavJob.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include "app/InfTools.h"
+#include "app/Log.h"
+#include "app/TSTools.h"
+#include "lib/psbuffer/psbuffer.h"
+#include "nav/MvtSubs.h"
+#include "nav/Mvt_FrameCounter.h"
+#include "platform/boxpath.h"
+
+constexpr int NAVJOB_BLOCK_UNITS = 10000;                  // units per read
+constexpr int NAVJOB_BUFFER = NAVJOB_BLOCK_UNITS * TS_M2TS_SIZE;  // 1920000 bytes
+constexpr int32_t NAVJOB_PES_SLOT = 0x100000;              // assembler slot size
+constexpr dword NAVJOB_MAX_NOPCR_CRYPTED = 1000;           // crypted packets before any PCR
+constexpr dword NAVJOB_MAX_CRYPT_BLOCKS = 31;              // the 31st block stops the job
+constexpr size_t NAVJOB_NAV_STDIO = 64 * 1024;             // output buffer of the temp nav
+
+static char DebugStringThread[512];
+static FILE *fNavOut = nullptr;  // the temporary nav while a job runs
+static int NavWriteFailed = 0;   // a record could not be written
+
+void NavLogPath(const char *fmt, const char *path) {
+  snprintf(DebugStringThread, sizeof DebugStringThread, fmt, path);
+  WriteLog(DebugStringThread);
+}
+
+void NavWriteRecord(const byte *Record, int Size) {
+  if (!fNavOut) return;
+  if (fwrite(Record, 1, (size_t)Size, fNavOut) != (size_t)Size) NavWriteFailed = 1;
+  ThreadCommMvt.NavRecords++;
+}
+
+void NavCopyWindow(const byte *Data, int32_t Length, int32_t at, byte *out, int n) {
+  int avail = at >= 0 && at < Length ? (int)(Length - at < n ? Length - at : n) : 0;
+  if (avail > 0) memcpy(out, Data + at, (size_t)avail);
+  if (avail < n) memset(out + avail, 0, (size_t)(n - avail));
+}
+
+int32_t NavFindStartCode(const byte *Data, int32_t Length, int32_t i) {
+  const int32_t limit = Length - 5;  // a start code must begin below this
+  if (i < 0) i = 0;
+  while (i < limit) {
+    // Look for the 01 of 00 00 01: memchr is far quicker than a byte loop.
+    const byte *q = (const byte *)memchr(Data + i + 2, 0x01, (size_t)(limit - i));
+    if (!q) return -1;
+    int32_t j = (int32_t)(q - Data);
+    if (Data[j - 1] == 0 && Data[j - 2] == 0) return j - 2;
+    i = j + 1;
+  }
+  return -1;
+}
+
+// Encryption rules for one video packet; 1 when the job must stop.
+static int CheckEncryption(const byte *Packet, const NavGenerator *Gen) {
+  TYPE_ThreadCommMvt &t = ThreadCommMvt;
+  t.EncryptionAbort = 0;
+  if (isCryptedPacket(Packet)) {
+    if (t.LastPCR == 0) {
+      t.CryptPacketsNoPCR++;
+      if (t.CryptPacketsNoPCR > NAVJOB_MAX_NOPCR_CRYPTED) {
+        WriteLog("  ...detected 1000 encrypted packets without a valid PCR.");
+        t.EncryptionAbort = 1;
+      }
+    } else {
+      if (t.CryptBlockStartPCR == 0) t.CryptBlockStartPCR = t.LastPCR;
+      if ((int)DeltaPCR(t.CryptBlockStartPCR, t.LastPCR) > t.IgnoreCryptedPacketsms)
+        t.EncryptionAbort = 1;
+      // Nothing at the very start of a recording counts: receivers often
+      // record a few encrypted packets before the descrambler has its key.
+      if ((int)DeltaPCR(t.FirstPCR, t.LastPCR) <= t.IgnoreCryptedPacketsStartms)
+        t.EncryptionAbort = 0;
+    }
+  } else if (t.CryptBlockStartPCR != 0) {
+    t.IgnoredCryptBlocks++;
+    if (t.IgnoredCryptBlocks < NAVJOB_MAX_CRYPT_BLOCKS) {
+      int ms = (int)DeltaPCR(t.CryptBlockStartPCR, t.LastPCR);
+      snprintf(DebugStringThread, sizeof DebugStringThread,
+               Gen->IsHD ? "  ...ignored a %dms encrypted block @ %s"
+                         : "  ...ignored a %4dms encrypted block @ %s",
+               ms, GetTimeString(t.FirstPCR, t.LastPCR));
+      WriteLog(DebugStringThread);
+      t.CryptBlockStartPCR = 0;
+    } else {
+      WriteLog(Gen->IsHD ? "  ...too many ignored encrypted blocks."
+                         : "  ...too many ignored crypted blocks.");
+      t.EncryptionAbort = 1;
+    }
+  }
+  return t.EncryptionAbort;
+}
+
+static void SleepOneMs(void) {
+  struct timespec ts = {0, 1000000};
+  nanosleep(&ts, nullptr);
+}
+
+int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
+  TYPE_ThreadCommMvt &t = ThreadCommMvt;
+  char host[512], navBox[512], navHost[512];
+
+  WriteLog(Gen->StartLine);
+  if (VPID == 0) {
+    VPID = FindVPID(RecPath, nullptr);
+    snprintf(DebugStringThread, sizeof DebugStringThread, "  ...found video stream at PID 0x%4.4x",
+             VPID);
+    WriteLog(DebugStringThread);
+    if (VPID == 0) return 0;
+  }
+
+  byte *buf = (byte *)TAP_MemAlloc(NAVJOB_BUFFER);
+  if (!buf) {
+    WriteLog("  ...failed to reserve memory for the buffer");
+    return 0;
+  }
+  FILE *fRec = BoxPath(RecPath, host, sizeof host) ? fopen(host, "rb") : nullptr;
+  if (!fRec) {
+    NavLogPath("  ...failed to open the rec file '%s'", RecPath);
+    TAP_MemFree(buf);
+    return 0;
+  }
+  fseeko(fRec, 0, SEEK_END);
+  off_t size = ftello(fRec);
+  t.FileSize = size > 0 ? (uint64_t)size : 0;
+  fseeko(fRec, 0, SEEK_SET);
+
+  int nameOk = snprintf(navBox, sizeof navBox, "%s.nav.Mvt", RecPath) < (int)sizeof navBox;
+  FILE *fNav = nameOk && BoxPath(navBox, navHost, sizeof navHost) ? fopen(navHost, "w+") : nullptr;
+  if (!fNav) {
+    NavLogPath("  ...failed to open the nav file '%s'", navBox);
+    fclose(fRec);
+    TAP_MemFree(buf);
+    return 0;
+  }
+  setvbuf(fNav, nullptr, _IOFBF, NAVJOB_NAV_STDIO);
+
+  PSBuffer ps;
+  if (!PSBuffer_Init(&ps, VPID, NAVJOB_PES_SLOT)) {
+    // Without the assembler the job would silently produce an empty nav.
+    WriteLog("  ...failed to reserve memory for the buffer");
+    fclose(fNav);
+    DeleteNewNav(RecPath);
+    fclose(fRec);
+    TAP_MemFree(buf);
+    return 0;
+  }
+  fNavOut = fNav;
+  NavWriteFailed = 0;
+  FrameCounter_Create();
+  Gen->Reset();
+
+  const int unit = Is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
+  const int hdr = Is192 ? TS_M2TS_PREFIX : 0;
+  const word vpid = VPID;
+  uint64_t pos = 0;
+  int ending = 0;  // 0 end of file, 1 stop request, 2 encryption
+  for (;;) {
+    t.FilePosition.store(pos, std::memory_order_relaxed);
+    size_t n = fread(buf, 1, (size_t)NAVJOB_BLOCK_UNITS * unit, fRec);
+    size_t units = n / (size_t)unit;  // a cut-off last packet is not a packet
+    if (units == 0) break;
+    const byte *u = buf;
+    for (size_t k = 0; k < units; k++, u += unit) {
+      if (t.StopRequest.load(std::memory_order_relaxed)) {
+        ending = 1;
+        break;
+      }
+      if (t.PauseUntilTick.load(std::memory_order_relaxed)) SleepOneMs();
+      const byte *pkt = u + hdr;
+      word pid = (word)(((pkt[TS_OFF_PID_HI] & 0x1F) << 8) | pkt[TS_OFF_PID_LO]);
+      if (pid != vpid) {
+        t.OtherPackets++;
+      } else {
+        t.VideoPackets++;
+        dword pcr;
+        if (GetPCR(pkt, &pcr)) {
+          if (t.FirstPCR == 0) t.FirstPCR = pcr;
+          t.LastPCR = pcr;
+        }
+        if (CheckEncryption(pkt, Gen)) {
+          ending = 2;
+          break;
+        }
+        if (PSBuffer_ProcessTSPacket(&ps, pkt, pos + hdr))
+          Gen->ScanUnit(ps.Published->Data, ps.Published->Length, ps.Published->Pos);
+      }
+      pos += unit;
+      t.FilePosition.store(pos, std::memory_order_relaxed);
+    }
+    if (ending) break;
+  }
+
+  fNavOut = nullptr;
+  int navOk = fclose(fNav) == 0 && !NavWriteFailed;
+  fclose(fRec);
+  PSBuffer_Free(&ps);
+  TAP_MemFree(buf);
+
+  if (ending == 1) {
+    WriteLog("MVT thread will be stopped");
+    DeleteNewNav(RecPath);
+    return 0;
+  }
+  if (ending == 2) {
+    DeleteNewNav(RecPath);
+    SetCryptFlag(RecPath, 1);
+    return 0;
+  }
+  if (!navOk) {
+    // A nav that could not be written completely must not replace anything.
+    NavLogPath("  ...failed to write the nav file '%s'", navBox);
+    DeleteNewNav(RecPath);
+    return 0;
+  }
+  ActivateNewNav(RecPath);
+  SetCryptFlag(RecPath, 0);
+  return 1;
+}
