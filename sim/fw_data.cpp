@@ -59,6 +59,16 @@ void Sync() {
     PutWordAt(e, 0, WordFromPtr(sim::RecSlotRecord(s)));
   }
   FillTapTable();
+  for (size_t n = 0; n < FW_OSDMAP_COUNT; n++) {
+    byte *rec = _osdInfo + n * FW_OSDMAP_RECORD;
+    memset(rec, 0, FW_OSDMAP_RECORD);
+    int x, y, w, h;
+    if (!sim::OsdGeometry((int)n, x, y, w, h)) continue;
+    PutLE16(rec + FW_OSDMAP_X, (word)x);
+    PutLE16(rec + FW_OSDMAP_Y, (word)y);
+    PutLE16(rec + FW_OSDMAP_W, (word)w);
+    PutLE16(rec + FW_OSDMAP_H, (word)h);
+  }
 }
 
 void Reset() {

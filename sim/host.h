@@ -103,6 +103,16 @@ void SimSetLogMask(unsigned mask);
 void SimSetLogStream(FILE *stream);  // null: stderr
 unsigned SimGuestErrorCount(void);   // misuse reports since the last reset
 
+// ---------------------------------------------------------------- screen
+// The screen as the last TAP_Osd_Sync composed it (opaque ARGB, row by row).
+std::vector<dword> SimScreen(void);
+dword SimScreenPixel(int x, int y);
+int SimScreenshot(const char *hostPath);  // PNG; 1 on success
+std::vector<int> SimRegions(void);        // region numbers alive now
+byte SimPlaneTransparency(void);          // of plane 2: 255 opaque, 0 invisible
+int SimNormalLevel(void);                 // TAP_ExitNormal calls not yet undone
+unsigned SimSyncCount(void);
+
 // ---------------------------------------------------------------- low memory
 // Zeroed memory that a firmware record's 32-bit word can address.
 void *SimLowAlloc(size_t size);

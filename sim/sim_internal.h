@@ -85,3 +85,8 @@ void SyncFirmware();  // runs the hooks
 void AddFirmwareReset(void (*hook)());
 void *RecSlotRecord(int slot);
 }  // namespace sim
+
+namespace sim {
+// Geometry of a live region; false when there is none of that number.
+bool OsdGeometry(int rgn, int &x, int &y, int &w, int &h);
+}  // namespace sim
