@@ -1,0 +1,96 @@
+// The program log: line format with the box's clock, the console echo, the
+// file's time stamp, text passed through unformatted, lines from two threads,
+// and a log folder removed while the program runs.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "app/Log.h"
+#include "lib/time/time.h"
+#include "sim/host.h"
+#include "tests/app/app_fixture.h"
+
+static const char kLog[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log";
+static const char kLogDir[] = "/mnt/hd/ProgramFiles/Settings/Morvantide";
+
+class LogTest : public AppBoxTest {
+ protected:
+  void SetUp() override {
+    AppBoxTest::SetUp();
+    // The folders are made by the first call of the run only; later tests of
+    // this binary need them made here.
+    WriteFile(std::string(kLogDir) + "/.keep", "");
+    WriteFile("/dev/pts/0", "");
+  }
+};
+
+TEST_F(LogTest, LineFormatAndConsoleEcho) {
+  SimSetLocalTime(2018, 1, 27, 21, 5, 9);
+  WriteLog("Launching 100% %s %d");
+  WriteLog("");
+  EXPECT_EQ(ReadFile(kLog), "2018-01-27 21:05:09 Launching 100% %s %d\r\n2018-01-27 21:05:09 \r\n");
+}
+
+TEST_F(LogTest, ConsoleEchoEndsWithLineFeed) {
+  WriteLog("Launching 100% %s %d");
+  EXPECT_NE(ReadFile("/dev/pts/0").find("Launching 100% %s %d\n"), std::string::npos);
+}
+
+TEST_F(LogTest, FileTimeIsTheBoxClock) {
+  SimSetLocalTime(2019, 6, 1, 8, 30, 0);
+  WriteLog("x");
+  struct stat st;
+  ASSERT_EQ(stat(Host(kLog).c_str(), &st), 0);
+  EXPECT_EQ((dword)st.st_mtime, PvrTimeToLinux(Now(nullptr)));
+  // Years away from the PC's own clock.
+  EXPECT_GT(labs((long)time(nullptr) - (long)st.st_mtime), 86400L * 365);
+}
+
+TEST_F(LogTest, NullTextWritesNothing) {
+  LogEntry_ThreadSafe(kLog, "Morvantide", 1, 5, nullptr);
+  EXPECT_FALSE(Exists(kLog));
+  EXPECT_EQ(ReadFile("/dev/pts/0"), "");
+}
+
+TEST_F(LogTest, TwoThreadsWriteWholeLines) {
+  const int kLines = 300;
+  auto writer = [](const char *text) {
+    for (int i = 0; i < kLines; i++) WriteLog(text);
+  };
+  std::thread a(writer, "from the first thread, a line of some length");
+  std::thread b(writer, "second");
+  a.join();
+  b.join();
+  std::string text = ReadFile(kLog);
+  std::regex line("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                  "(from the first thread, a line of some length|second)\r\n");
+  int first = 0, second = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos);
+    std::string one = text.substr(pos, end + 2 - pos);
+    ASSERT_TRUE(std::regex_match(one, line)) << one;
+    (one.find("second") != std::string::npos ? second : first)++;
+    pos = end + 2;
+  }
+  EXPECT_EQ(first, kLines);
+  EXPECT_EQ(second, kLines);
+}
+
+TEST_F(LogTest, RemovedFolderLosesLaterLines) {
+  WriteLog("before");
+  ASSERT_TRUE(Exists(kLog));
+  std::string cmd = "rm -rf '" + Host(kLogDir) + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  WriteLog("after");
+  EXPECT_FALSE(Exists(kLogDir));
+  // The console still shows it.
+  EXPECT_NE(ReadFile("/dev/pts/0").find("after\n"), std::string::npos);
+}
