@@ -8,8 +8,9 @@
 
 // Returns 1 when the name is already valid or the repair rename succeeded (the
 // new path is then in FileName, which must hold 512 bytes); 0 for an empty or
-// missing file, a file in use by playback or a recording slot, or a failed
-// rename, in which case FileName is left as it was.
+// missing file, a file in use by playback or a recording slot, the firmware's
+// temporary recording ("__temprec__..."), or a failed rename, in which case
+// FileName is left as it was.
 int FixInvalidFileName(char *FileName) {
   if (!FileName || !FileName[0] || !HDD_Exist(FileName)) return 0;
   if (HDD_isFileInUse(FileName)) return 0;
@@ -18,6 +19,8 @@ int FixInvalidFileName(char *FileName) {
   const char *slash = strrchr(FileName, '/');
   size_t fl = slash ? (size_t)(slash + 1 - FileName) : 0;
   if (fl >= sizeof folder) return 0;
+  // The firmware finds its temporary recording by that exact name.
+  if (strncmp(FileName + fl, "__temprec__", 11) == 0) return 0;
   memcpy(folder, FileName, fl);
   folder[fl] = '\0';
 

@@ -220,10 +220,13 @@ TEST_F(HddTest, MoveCarriesMarkersSuffixesAndOnlyRecordingsHaveSidecars) {
        1,
        {"Film.cut.del", "Film.rec.del", "Film.rec.inf.del", "Film.rec.nav.del", "Film.srt.del"},
        {"Film.rec.inf"}},
+      // The sidecars are found under the recording's suffix; the target name is
+      // made unique from the plain name, so in an empty folder the set arrives
+      // without its number, and the unrelated Show.* files stay behind.
       {"Show-3.rec",
        {"Show-3.rec", "Show-3.rec.inf", "Show-3.cut", "Show.rec.inf", "Show.cut"},
        1,
-       {"Show-3.cut", "Show-3.rec", "Show-3.rec.inf"},
+       {"Show.cut", "Show.rec", "Show.rec.inf"},
        {"Show.cut", "Show.rec.inf"}},
       {"Clip.ts", {"Clip.ts", "Clip.ts.nav", "Clip.srt"}, 1, {"Clip.srt", "Clip.ts", "Clip.ts.nav"}, {}},
       // not a recording: moved on its own, reported as false
@@ -241,6 +244,34 @@ TEST_F(HddTest, MoveCarriesMarkersSuffixesAndOnlyRecordingsHaveSidecars) {
     left.push_back("Target");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(List("/mnt/hd/DataFiles"), left);
+  }
+}
+
+TEST_F(HddTest, MoveOfANumberedRecordingTakesItsOwnSidecars) {
+  struct Case {
+    const char *name;
+    Names targetBefore;
+    const char *newBase;  // name of the set in the target afterwards
+  };
+  static const Case kCases[] = {
+      {"empty target: the plain name is free", {}, "Show"},
+      {"plain name taken: the number is kept", {"Show.rec"}, "Show-3"},
+      {"plain and own number taken", {"Show.rec", "Show-3.rec"}, "Show-4"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reset("/mnt/hd/DataFiles");
+    MkDir("/mnt/hd/DataFiles/Target");
+    for (const std::string &f : c.targetBefore) Put("/mnt/hd/DataFiles/Target/" + f, "old");
+    for (const char *f : {"Show-3.rec", "Show-3.rec.inf", "Show-3.cut", "Show.rec.inf"})
+      Put(std::string("/mnt/hd/DataFiles/") + f);
+    EXPECT_EQ(HDD_Move("Show-3.rec", "/mnt/hd/DataFiles", "/mnt/hd/DataFiles/Target"), 1);
+    const std::string t = std::string("/mnt/hd/DataFiles/Target/") + c.newBase;
+    EXPECT_EQ(Get(t + ".rec"), "/mnt/hd/DataFiles/Show-3.rec");
+    EXPECT_EQ(Get(t + ".rec.inf"), "/mnt/hd/DataFiles/Show-3.rec.inf");
+    EXPECT_EQ(Get(t + ".cut"), "/mnt/hd/DataFiles/Show-3.cut");
+    for (const std::string &f : c.targetBefore) EXPECT_EQ(Get("/mnt/hd/DataFiles/Target/" + f), "old");
+    EXPECT_EQ(List("/mnt/hd/DataFiles"), (Names{"Show.rec.inf", "Target"}));
   }
 }
 
@@ -366,43 +397,83 @@ TEST_F(HddTest, InUseByPlaybackAndRecordingSlots) {
 // ---------------------------------------------------------------- FixInvalidFileName
 
 TEST_F(HddTest, FixInvalidFileNameRenamesTheSetUnlessInUse) {
-  const std::string bad = std::string("/mnt/hd/DataFiles/Bad\x01Name.rec");
-  Put(bad, "rec");
-  Put(bad + ".inf", "inf");
-  Put("/mnt/hd/DataFiles/Bad\x01Name.cut", "cut");
+  // The simulated firmware keeps names in UTF-8: a name in an 8-bit table
+  // (0xE9, e acute in ISO 8859-9) is rewritten as UTF-8, sidecars alike.
+  const std::string dir = "/mnt/hd/DataFiles/";
+  const std::string bad = dir + "Caf\xE9 Noir.rec";
+  const std::string good = dir + "Caf\xC3\xA9 Noir.rec";
+  struct Case {
+    const char *name;
+    int played;           // 1: the recording is being played
+    int slot;             // recording slot writing it, or -1
+    Names takenBefore;    // files already under the repaired name
+    int result;
+    std::string after;    // path in the buffer afterwards
+  };
+  const Case kCases[] = {
+      {"played: left alone", 1, -1, {}, 0, bad},
+      {"recorded: left alone", 0, 0, {}, 0, bad},
+      {"repaired with its sidecars", 0, -1, {}, 1, good},
+      {"repaired name taken: numbered", 0, -1, {"Caf\xC3\xA9 Noir.rec"}, 1,
+       dir + "Caf\xC3\xA9 Noir-2.rec"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reset("/mnt/hd/DataFiles");
+    Put(bad, "rec");
+    Put(bad + ".inf", "inf");
+    Put(dir + "Caf\xE9 Noir.cut", "cut");
+    for (const std::string &t : c.takenBefore) Put(dir + t, "taken");
+    if (c.played) SimSetPlaying((bad + ".inf").c_str(), 2);
+    if (c.slot >= 0) SimSetRecording(c.slot, bad.c_str(), 0, 0);
+
+    char path[512];
+    snprintf(path, sizeof path, "%s", bad.c_str());
+    EXPECT_EQ(FixInvalidFileName(path), c.result);
+    EXPECT_EQ(std::string(path), c.after);
+    if (c.result) {
+      std::string base = c.after.substr(0, c.after.size() - 4);
+      EXPECT_EQ(Get(c.after), "rec");
+      EXPECT_EQ(Get(c.after + ".inf"), "inf");
+      EXPECT_EQ(Get(base + ".cut"), "cut");
+      EXPECT_FALSE(Exists(bad));
+      EXPECT_FALSE(Exists(bad + ".inf"));
+      EXPECT_FALSE(Exists(dir + "Caf\xE9 Noir.cut"));
+    } else {
+      EXPECT_EQ(Get(bad), "rec");
+      EXPECT_EQ(Get(bad + ".inf"), "inf");
+    }
+    for (const std::string &t : c.takenBefore) EXPECT_EQ(Get(dir + t), "taken");
+    SimSetPlaying(nullptr, 0);
+    SimSetRecording(0, nullptr, 0, 0);
+  }
+}
+
+TEST_F(HddTest, FixInvalidFileNameLeavesValidAndMissingNames) {
   Put("/mnt/hd/DataFiles/Good.rec");
-
-  char path[512];
-  // a valid name: true, nothing renamed
-  strcpy(path, "/mnt/hd/DataFiles/Good.rec");
-  EXPECT_EQ(FixInvalidFileName(path), 1);
-  EXPECT_STREQ(path, "/mnt/hd/DataFiles/Good.rec");
-
-  // being played: false, left alone
-  SimSetPlaying((bad + ".inf").c_str(), 2);
-  strcpy(path, bad.c_str());
-  EXPECT_EQ(FixInvalidFileName(path), 0);
-  EXPECT_EQ(std::string(path), bad);
-  EXPECT_TRUE(Exists(bad));
-  SimSetPlaying(nullptr, 0);
-
-  // being recorded: false, left alone
-  SimSetRecording(0, bad.c_str(), 0, 0);
-  EXPECT_EQ(FixInvalidFileName(path), 0);
-  EXPECT_TRUE(Exists(bad));
-  SimSetRecording(0, nullptr, 0, 0);
-
-  EXPECT_EQ(FixInvalidFileName(path), 1);
-  EXPECT_STRNE(path, bad.c_str());
-  EXPECT_EQ(strchr(path, '\x01'), nullptr);
-  EXPECT_EQ(Get(path), "rec");
-  EXPECT_EQ(Get(std::string(path) + ".inf"), "inf");
-  EXPECT_FALSE(Exists(bad));
-  EXPECT_FALSE(Exists(bad + ".inf"));
-  EXPECT_FALSE(Exists("/mnt/hd/DataFiles/Bad\x01Name.cut"));
-
-  strcpy(path, "/mnt/hd/DataFiles/Missing.rec");
-  EXPECT_EQ(FixInvalidFileName(path), 0);
+  Put("/mnt/hd/DataFiles/Caf\xC3\xA9.rec");
+  Put("/mnt/hd/DataFiles/__temprec__\xE9.rec");
+  struct Case {
+    const char *path;
+    int result;
+  };
+  static const Case kCases[] = {
+      {"/mnt/hd/DataFiles/Good.rec", 1},
+      {"/mnt/hd/DataFiles/Caf\xC3\xA9.rec", 1},  // already UTF-8
+      {"/mnt/hd/DataFiles/Missing.rec", 0},
+      {"", 0},
+      // the firmware's own temporary recording is never renamed
+      {"/mnt/hd/DataFiles/__temprec__\xE9.rec", 0},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.path);
+    char path[512];
+    snprintf(path, sizeof path, "%s", c.path);
+    EXPECT_EQ(FixInvalidFileName(path), c.result);
+    EXPECT_STREQ(path, c.path);
+  }
+  EXPECT_EQ(List("/mnt/hd/DataFiles"),
+            (Names{"Caf\xC3\xA9.rec", "Good.rec", "Target", "__temprec__\xE9.rec"}));
   EXPECT_EQ(FixInvalidFileName(nullptr), 0);
 }
 
