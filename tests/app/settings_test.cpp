@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/Morvantide.h"
 #include "app/Settings.h"
 #include "osd/OSD.h"
 #include "sim/host.h"
@@ -14,9 +15,16 @@ static const char kIni[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.
 
 class SettingsTest : public AppBoxTest {};
 
+// True when text holds line as a whole line ending in CR LF.
+static bool HasLine(const std::string &text, const std::string &line) {
+  return text.compare(0, line.size() + 2, line + "\r\n") == 0 ||
+         text.find("\n" + line + "\r\n") != std::string::npos;
+}
+
 // Every saved key in its order with its default, nothing else.
 TEST_F(SettingsTest, FirstStartWritesCompleteDefaultFile) {
   SimSetLocalTime(2026, 12, 23, 12, 0, 0);
+  CreateSettingsDir();  // start-up makes the folder before the settings are read
   LoadINI();
   EXPECT_EQ(ReadFile(kIni),
             "OsdX=50\r\nOsdY=50\r\nBarColor=ffffff00\r\nTextColor=ffffffff\r\n"
@@ -73,7 +81,7 @@ TEST_F(SettingsTest, ValuesAreClampedAndWrittenBack) {
     EXPECT_EQ(c.read(), (int)c.value);
     std::string text = ReadFile(kIni);
     if (c.expected[0]) {
-      EXPECT_NE(text.find(std::string("\n") + c.expected + "\r\n"), std::string::npos) << text;
+      EXPECT_TRUE(HasLine(text, c.expected)) << text;
       if (std::string(c.line) != c.expected) {
         EXPECT_EQ(text.find(c.line), std::string::npos) << text;
       }
@@ -151,8 +159,8 @@ TEST_F(SettingsTest, WeekdayExceptions) {
     EXPECT_EQ(AutoDescrambleTimeEnd, c.end);
     EXPECT_EQ(AutoDescrambleWeekday, c.weekday);
     std::string text = ReadFile(kIni);
-    EXPECT_NE(text.find(std::string(c.writtenStart) + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(std::string(c.writtenEnd) + "\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(HasLine(text, c.writtenStart)) << text;
+    EXPECT_TRUE(HasLine(text, c.writtenEnd)) << text;
     // The general keys keep what the file said when an exception was used.
     if (c.weekday != -1) {
       EXPECT_EQ(text.find(kGeneral), 0u) << text;

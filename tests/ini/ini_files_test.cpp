@@ -2,6 +2,7 @@
 // codes and where each code writes, the current directory around the work,
 // failures of the disk, and input that is no ini text at all.
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -177,12 +178,15 @@ TEST_F(IniFileTest, SaveReportsDiskFailures) {
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
+    // A failed write may leave an empty file behind; every case starts without one.
+    unlink(box.Host("/mnt/hd/ProgramFiles/Settings/New.ini").c_str());
     ASSERT_EQ(INIOpenFile("New.ini", nullptr), INILOCATION_NewFile);
     INISetString("Key", "value");
     ASSERT_TRUE(SimSetFault(c.fault));
     EXPECT_EQ(INISaveFile("New.ini", INILOCATION_AtSettingsDir, nullptr), 0);
     SimClearFaults();
     INICloseFile();
+    EXPECT_NE(box.ReadFile("/mnt/hd/ProgramFiles/Settings/New.ini"), "Key=value\r\n");
   }
 }
 

@@ -254,7 +254,9 @@ TEST_F(IniTest, FindStartEndWithoutLineEndHasNoEnd) {
 TEST_F(IniTest, FindStartEndLeavesOutputsAloneOnBadArguments) {
   char poison[2];
   char *start = poison, *end = poison;
-  INIFindStartEnd("Alpha=", &start, &end, BufferSize);  // no store: only start is set
+  INIFindStartEnd("Alpha=", &start, &end, 0);  // a zero limit wins over the missing store
+  EXPECT_EQ(start, poison);
+  INIFindStartEnd("Alpha=", &start, &end, 512);  // no store: only start is set
   EXPECT_EQ(start, nullptr);
   EXPECT_EQ(end, poison);
 
