@@ -9,6 +9,7 @@
 
 #include "lib/hdd/hdd.h"
 #include "lib/trace/trace.h"
+#include "platform/boxpath.h"
 
 // Sample of the packet-size test: 101 units of 192 bytes, 100 positions tried.
 static constexpr int SIZECHECK_UNITS = 101;
@@ -22,8 +23,8 @@ static inline dword GetBE32(const byte *p) {
 bool is192ByteTS(const char *path, dword *Offset) {
   if (Offset != nullptr) *Offset = 0;
   if (path == nullptr) return false;
-  char text[600];
-  FILE *f = fopen(path, "rb");
+  char text[600], host[1024];
+  FILE *f = BoxPath(path, host, sizeof host) ? fopen(host, "rb") : nullptr;
   if (f == nullptr) {
     snprintf(text, sizeof text, "Failed to do TS packet size check on %s\n", path);
     PrintNet(text);
@@ -137,15 +138,22 @@ bool isVideoPacket(const byte *Packet, word PID) {
   return (word)(((Packet[1] & 0x1F) << 8) | Packet[2]) == PID;
 }
 
+// Status of a box path without following links; 0 when it fails.
+static int StatBoxPath(const char *path, struct stat *st) {
+  char host[1024];
+  if (path == nullptr || BoxPath(path, host, sizeof host) == nullptr) return 0;
+  return lstat(host, st) == 0;
+}
+
 uint64_t GetFileSize(const char *path) {
   struct stat st;
-  if (path == nullptr || lstat(path, &st) != 0) return 0;
+  if (!StatBoxPath(path, &st)) return 0;
   return (uint64_t)st.st_size;
 }
 
 bool FileExists(const char *path) {
   struct stat st;
-  return path != nullptr && lstat(path, &st) == 0;
+  return StatBoxPath(path, &st) != 0;
 }
 
 dword GetNrOfTSPackets(const char *path, bool Is192) {

@@ -1,6 +1,7 @@
 // Transport-stream primitives: packet-size detection, PCR/PTS readers, the
 // millisecond PCR clock, Exp-Golomb decoding, packet flag tests and file sizes.
-// All readers work on 188-byte packets that start at their sync byte.
+// All readers work on 188-byte packets that start at their sync byte; paths
+// are box paths ("/mnt/hd/DataFiles/Film.rec"), mapped before every file call.
 #pragma once
 
 #include <stdint.h>
@@ -70,5 +71,5 @@ bool FileExists(const char *path);
 dword GetNrOfTSPackets(const char *path, bool Is192);
 // Size in MiB; 0 (outputs untouched) for a missing or empty file. Otherwise
 // *Packets = size / unit size (detected), *FileTime (when not null) = the
-// file's TF time.
+// file's modification time in Unix seconds (HDD_GetFileTimeByFileName).
 dword HDD_GetFileSize(const char *path, dword *Packets, dword *FileTime);

@@ -5,35 +5,33 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
+
+#include <string.h>
 
 #include <fstream>
 #include <string>
 
 #include "app/TSTools.h"
 #include "sim/host.h"
+#include "tests/support/boxhost.h"
 #include "tests/support/tswriter.h"
 
 using tsw::Bytes;
 
 namespace {
 
-class TSToolsTest : public ::testing::Test {
+// A fresh box root per test; recordings are written to box paths in the
+// recordings folder, the console file catches the debug output.
+class TSToolsTest : public BoxHostTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tstools_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    SimSetBoxRoot(root_.c_str());
-    std::ofstream(root_ + "/dev/pts/0").close();
-  }
-  void TearDown() override { system(("rm -rf '" + root_ + "'").c_str()); }
-  std::string Path(const char *name) { return root_ + "/" + name; }
+  void SetUp() override { ASSERT_TRUE(box.WriteFile("/dev/pts/0", "")); }
+  static std::string Path(const char *name) { return std::string("/mnt/hd/DataFiles/") + name; }
   std::string Write(const char *name, const Bytes &b) {
     std::string p = Path(name);
-    std::ofstream(p, std::ios::binary).write((const char *)b.data(), (std::streamsize)b.size());
+    EXPECT_TRUE(box.WriteFile(p, std::string(b.begin(), b.end())));
     return p;
   }
-  std::string root_;
 };
 
 Bytes Stream(int unit, int pictures = 8) {
@@ -87,9 +85,17 @@ TEST_F(TSToolsTest, PacketSizeDetectionFailures) {
   EXPECT_EQ(off, 0u);
   std::string empty = Write("empty.ts", Bytes());
   EXPECT_FALSE(is192ByteTS(empty.c_str(), &off));
-  std::ifstream con(root_ + "/dev/pts/0");
-  std::string text((std::istreambuf_iterator<char>(con)), std::istreambuf_iterator<char>());
+  // A 192-byte stream whose sample buffer cannot be had counts as 188.
+  std::string s192 = Write("s192.ts", Stream(192));
+  ASSERT_EQ(SimSetFault("memalloc:1"), 1);
+  EXPECT_FALSE(is192ByteTS(s192.c_str(), &off));
+  SimClearFaults();
+  EXPECT_TRUE(is192ByteTS(s192.c_str(), &off));
+  EXPECT_EQ(SimLiveHeapBlocks(), 0);
+  std::string text = box.ReadFile("/dev/pts/0");
   EXPECT_NE(text.find("Failed to do TS packet size check on " + Path("missing.ts")),
+            std::string::npos);
+  EXPECT_NE(text.find("Failed to reserve memory for TS packet size check on " + s192),
             std::string::npos);
 }
 
@@ -207,16 +213,51 @@ TEST(TSBits, ExpGolombSequencesFromAnIndependentWriter) {
       {7, 8, 14, 0},
       {255, 3},
       {65534},
-      {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0},
+      {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},  // 31 bits
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const auto &seq : kSeqs) {
     tsw::BitWriter w;
     for (uint32_t v : seq) w.Ue(v);
-    w.Put(1, 1);  // keeps the window non-zero
-    w.bytes.resize(4, 0);
+    w.Put(1, 1);  // a marker bit: the codes plus it must fit the window
     ASSERT_LE(w.bytes.size(), 4u);
+    w.bytes.resize(4, 0);
     byte pos = 31;
     for (size_t i = 0; i < seq.size(); i++) EXPECT_EQ(get_ue_golomb32(w.bytes.data(), &pos), seq[i]) << i;
+  }
+}
+
+// The box's CPU traps on unaligned loads: every reader is fed at odd addresses.
+TEST(TSBits, ReadersWorkAtOddAddresses) {
+  tsw::PacketSpec pcr;
+  pcr.pid = 0x100;
+  pcr.hasPcr = true;
+  pcr.pcrBase = 90000ull * 7;
+  uint8_t pkt[188];
+  tsw::BuildPacket(pcr, 0, nullptr, 0, pkt);
+  Bytes pes = tsw::PesHeader(0xE0, 900000, 896400, 0);
+  pes.resize(32, 0);
+  tsw::BitWriter bw;
+  bw.Ue(5);
+  bw.Ue(300);
+  bw.Put(1, 1);
+  bw.bytes.resize(4, 0);
+  for (size_t odd : {1, 3, 5, 7}) {
+    SCOPED_TRACE(odd);
+    std::vector<uint8_t> buf(odd + 200, 0xEE);
+    memcpy(buf.data() + odd, pkt, 188);
+    dword ms = 0;
+    EXPECT_TRUE(GetPCR(buf.data() + odd, &ms));
+    EXPECT_EQ(ms, 7000u);
+    memcpy(buf.data() + odd, pes.data(), pes.size());
+    dword pts = 0, dts = 0;
+    EXPECT_TRUE(GetPTS(buf.data() + odd, &pts, &dts));
+    EXPECT_EQ(pts, 450000u);
+    EXPECT_EQ(dts, 448200u);
+    memcpy(buf.data() + odd, bw.bytes.data(), 4);
+    byte pos = 31;
+    EXPECT_EQ(get_ue_golomb32(buf.data() + odd, &pos), 5u);
+    EXPECT_EQ(get_ue_golomb32(buf.data() + odd, &pos), 300u);
   }
 }
 
@@ -255,7 +296,7 @@ TEST_F(TSToolsTest, FileHelpers) {
   EXPECT_TRUE(FileExists(p.c_str()));
   // A dangling link exists, and its own size is that of the link.
   std::string link = Path("dangling");
-  ASSERT_EQ(symlink("nowhere/at/all", link.c_str()), 0);
+  ASSERT_EQ(symlink("nowhere/at/all", box.Host(link).c_str()), 0);
   EXPECT_TRUE(FileExists(link.c_str()));
   EXPECT_EQ(GetFileSize(link.c_str()), strlen("nowhere/at/all"));
   EXPECT_FALSE(FileExists(Path("none").c_str()));
@@ -266,10 +307,13 @@ TEST_F(TSToolsTest, HddGetFileSize) {
   const Bytes chunk = s;
   while (s.size() < (3u << 20)) s.insert(s.end(), chunk.begin(), chunk.end());
   std::string p = Write("big.rec", s);
+  const time_t mtime = 1500000000;  // the time the helper must report
+  struct utimbuf ut = {mtime, mtime};
+  ASSERT_EQ(utime(box.Host(p).c_str(), &ut), 0);
   dword packets = 0, ftime = 0;
   EXPECT_EQ(HDD_GetFileSize(p.c_str(), &packets, &ftime), (dword)(s.size() >> 20));
   EXPECT_EQ(packets, (dword)(s.size() / 192));
-  EXPECT_NE(ftime, 0u);
+  EXPECT_EQ(ftime, (dword)mtime);
   packets = 5;
   ftime = 6;
   EXPECT_EQ(HDD_GetFileSize(Path("none").c_str(), &packets, &ftime), 0u);
