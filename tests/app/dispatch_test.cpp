@@ -93,13 +93,15 @@ TEST_F(DispatchTest, InfoKeyOpensTheWindowOnlyInNormalViewing) {
     UpdateOSD("a", "b", 0);
     SuppressOSD = 1;
     OSDHideTick = 1234;
+    // Poisoned: a key passed on leaves it alone.
+    DoubleClick = 7;
     SimSetState(c.state, c.subState);
     dword result = Key(RKEY_Exit);
     EXPECT_EQ(result, c.opens ? 0u : (dword)RKEY_Exit);
     EXPECT_EQ(isOSDVisible(), c.opens ? 1 : 0);
     EXPECT_EQ(SuppressOSD, c.opens ? 0 : 1);
     EXPECT_EQ(OSDHideTick, c.opens ? 0xFFFFFFFFu : 1234u);
-    EXPECT_EQ(DoubleClick, c.opens ? 1 : 0);
+    EXPECT_EQ(DoubleClick, c.opens ? 1 : 7);
   }
   // Any other key with the window closed goes to the firmware.
   TerminateOSD();
