@@ -79,6 +79,8 @@ void Build(Built &b, const std::vector<AU> &aus) {
     b.pts45.push_back(Pts45(pts90));
   }
   b.w.Pes(kVideoPid, tsw::PesHeader(0xE0, -1, -1, 0, 0), tsw::H264Sei(20));
+  // Null packets up to the hundred units the packet-size test samples.
+  while (b.w.PacketCount() < 110) b.w.NullPacket();
 }
 
 class HDNav : public NavBoxTest, public ::testing::WithParamInterface<int> {
@@ -88,6 +90,7 @@ class HDNav : public NavBoxTest, public ::testing::WithParamInterface<int> {
     EXPECT_TRUE(box.WriteFile(std::string(kRec) + ".inf", MakeInf(kVideoPid, 0x1B)));
     RunJob(kRec);
     EXPECT_EQ(1, ThreadCommMvt.IsHD);
+    EXPECT_EQ(GetParam() == 192 ? 1 : 0, ThreadCommMvt.Is192);
     return ParseHD(box.ReadFile(kNav));
   }
 };

@@ -136,10 +136,10 @@ std::vector<int> Range(int from, int to, int step = 1) {
 TEST_F(NavJob, EncryptionRules) {
   const CryptCase cases[] = {
       {"long block inside the start window", 5000, 1000, Range(0, 100), 0, true, false,
-       "  ...ignored a 3960ms encrypted block @ 00:00:03.960"},
+       "  ...ignored a 4000ms encrypted block @ 00:00:04.000"},
       {"long block after the start window", 1000, 1000, Range(100, 140), 0, true, true, nullptr},
       {"block just as long as tolerated", 0, 1000, Range(100, 126), 0, true, false,
-       "  ...ignored a 1000ms encrypted block @ 00:00:05.000"},
+       "  ...ignored a 1040ms encrypted block @ 00:00:05.040"},
       {"30 short blocks", 0, 1000, Range(40, 100, 2), 0, true, false, nullptr},
       {"31 short blocks", 0, 1000, Range(40, 102, 2), 0, true, true,
        "  ...too many ignored crypted blocks."},
@@ -190,11 +190,14 @@ TEST_F(NavJob, HDEncryptionLines) {
     if (p[1] & 0x40) pes++;
     if (pes >= 40 && pes < 102 && pes % 2 == 0) p[3] |= 0x80;
   }
-  Save(w);
+  ASSERT_TRUE(w.Save(box.Host(kRec)));
+  ASSERT_TRUE(box.WriteFile(kInf, MakeInf(kVideoPid, 0x1B)));
   RunJob(kRec);
+  EXPECT_EQ(1, ThreadCommMvt.IsHD);
   EXPECT_EQ(1, ThreadCommMvt.EncryptionAbort);
   std::string log = ReadLog(box);
-  EXPECT_NE(std::string::npos, log.find("  ...ignored a 0ms encrypted block @ "));
+  // One PES a frame with a PCR in its first packet: each block lasts 40 ms.
+  EXPECT_NE(std::string::npos, log.find("  ...ignored a 40ms encrypted block @ "));
   EXPECT_NE(std::string::npos, log.find("  ...too many ignored encrypted blocks."));
   EXPECT_FALSE(box.Exists(kMvt));
   EXPECT_FALSE(box.Exists(kNav));
@@ -324,8 +327,9 @@ TEST_F(NavJob, OversizedPesLosesOnlyItself) {
   RunJob(kRec);
   std::vector<SDRec> recs = ParseSD(box.ReadFile(kNav));
   ExpectRecordsAtPictures(recs);
+  // The last PES is never published and the last picture seen stays pending.
   std::vector<uint64_t> want;
-  for (size_t i = 0; i + 1 < pics.size(); i++)
+  for (size_t i = 0; i + 2 < pics.size(); i++)
     if (i != 30) want.push_back(pics[i]);
   ASSERT_EQ(want.size(), recs.size());
   for (size_t i = 0; i < recs.size(); i++) EXPECT_EQ(want[i], recs[i].picPos) << i;

@@ -110,6 +110,7 @@ TEST_P(SDNav, OpenGopRecordsAreExact) {
   Build(b, pics);
   ASSERT_TRUE(b.w.Save(box.Host(kRec)));
   RunJob(kRec);
+  ASSERT_EQ(GetParam() == 192 ? 1 : 0, ThreadCommMvt.Is192);
 
   // Hand-worked: the two leading B pictures find no GOP with a reference
   // after them and are rejected; counters follow the GOP list; play time is
@@ -155,6 +156,7 @@ TEST_P(SDNav, SequenceOffsetsKeepTheirLowBits) {
     if (b.picPos[0] - b.seqPos[0] != 0x12345) continue;
     ASSERT_TRUE(b.w.Save(box.Host(kRec)));
     RunJob(kRec);
+    ASSERT_EQ(unit == 192 ? 1 : 0, ThreadCommMvt.Is192);
     std::vector<SDRec> got = ParseSD(box.ReadFile(kNav));
     ASSERT_EQ(2u, got.size());
     EXPECT_EQ(0x012345u, got[0].seqHdrOffset);
@@ -167,18 +169,24 @@ TEST_P(SDNav, SequenceOffsetsKeepTheirLowBits) {
   FAIL() << "no filler length gives the offset 0x12345";
 }
 
+// The short streams below carry 4000-byte pictures so that they hold the
+// hundred units the packet-size test samples (a shorter 192-byte recording is
+// taken for a 188-byte one).
+constexpr size_t kPic = 4000;
+
 // Pictures before the first sequence header neither give records nor reach
 // the frame counter: an I picture there would otherwise open a GOP and raise
 // the counter of the first real I picture.
 TEST_P(SDNav, PicturesBeforeTheFirstSequenceHeaderAreIgnored) {
   Built b(GetParam());
-  Build(b, {{1, 0, 0, false, 800, 0},
-            {2, 1, 1, false, 800, 0},
-            {1, 0, 2, true, 800, 0},
-            {2, 1, 3, false, 800, 0},
-            {2, 2, 4, false, 800, 0}});
+  Build(b, {{1, 0, 0, false, kPic, 0},
+            {2, 1, 1, false, kPic, 0},
+            {1, 0, 2, true, kPic, 0},
+            {2, 1, 3, false, kPic, 0},
+            {2, 2, 4, false, kPic, 0}});
   ASSERT_TRUE(b.w.Save(box.Host(kRec)));
   RunJob(kRec);
+  ASSERT_EQ(GetParam() == 192 ? 1 : 0, ThreadCommMvt.Is192);
   std::vector<SDRec> got = ParseSD(box.ReadFile(kNav));
   ASSERT_EQ(2u, got.size());
   EXPECT_EQ(b.picPos[2], got[0].picPos);
@@ -191,13 +199,14 @@ TEST_P(SDNav, PicturesBeforeTheFirstSequenceHeaderAreIgnored) {
 // picture before it keeps its record, measured to the next valid picture.
 TEST_P(SDNav, InvalidCodingTypeIsPassedOver) {
   Built b(GetParam());
-  Build(b, {{1, 0, 0, true, 800, 0},
-            {2, 1, 1, false, 800, 0},
-            {4, 2, 2, false, 800, 0},
-            {2, 3, 3, false, 800, 0},
-            {2, 4, 4, false, 800, 0}});
+  Build(b, {{1, 0, 0, true, kPic, 0},
+            {2, 1, 1, false, kPic, 0},
+            {4, 2, 2, false, kPic, 0},
+            {2, 3, 3, false, kPic, 0},
+            {2, 4, 4, false, kPic, 0}});
   ASSERT_TRUE(b.w.Save(box.Host(kRec)));
   RunJob(kRec);
+  ASSERT_EQ(GetParam() == 192 ? 1 : 0, ThreadCommMvt.Is192);
   std::vector<SDRec> got = ParseSD(box.ReadFile(kNav));
   ASSERT_EQ(3u, got.size());
   EXPECT_EQ(b.picPos[1], got[1].picPos);
@@ -210,10 +219,11 @@ TEST_P(SDNav, InvalidCodingTypeIsPassedOver) {
 // old one.
 TEST_P(SDNav, SinglePictureKeepsTheOldNav) {
   Built b(GetParam());
-  Build(b, {{1, 0, 0, true, 800, 0}});
+  Build(b, {{1, 0, 0, true, 20 * kPic, 0}});
   ASSERT_TRUE(b.w.Save(box.Host(kRec)));
   ASSERT_TRUE(box.WriteFile(kNav, std::string(64, 'x')));
   RunJob(kRec);
+  ASSERT_EQ(GetParam() == 192 ? 1 : 0, ThreadCommMvt.Is192);
   EXPECT_EQ(0u, ThreadCommMvt.NavRecords);
   EXPECT_EQ(std::string(64, 'x'), box.ReadFile(kNav));
   EXPECT_FALSE(box.Exists(std::string(kNav) + ".Mvt"));
