@@ -12,6 +12,7 @@
 #include "app/TSTools.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
+#include "platform/boxpath.h"
 
 // Start times up to this one (MJD 53369, 30 Dec 2004 00:00) are not trusted.
 static constexpr dword INF_OLDEST_VALID_TIME = 0xD0790000;
@@ -25,22 +26,38 @@ static inline void PutLE16(byte *p, word v) {
   p[1] = (byte)(v >> 8);
 }
 
-// The information file's name for path in out (512 bytes); 0 for null/empty.
+// Host paths are the box path with the box root in front.
+static constexpr size_t HOST_PATH_SIZE = 1024;
+
+// The information file's box path for path in out (512 bytes); 0 for a
+// null/empty path or a name that does not fit.
 static int InfName(const char *path, char *out) {
   if (path == nullptr || path[0] == '\0') return 0;
+  int n;
   if (StringEndsWith(path, ".inf"))
-    snprintf(out, 512, "%s", path);
+    n = snprintf(out, 512, "%s", path);
   else
-    snprintf(out, 512, "%s.inf", path);
-  return 1;
+    n = snprintf(out, 512, "%s.inf", path);
+  return n > 0 && n < 512;
+}
+
+// Opens the information file of path in mode; null when it cannot be opened.
+static FILE *OpenInf(const char *path, const char *mode) {
+  char name[512], host[HOST_PATH_SIZE];
+  if (!InfName(path, name) || BoxPath(name, host, sizeof host) == nullptr) return nullptr;
+  return fopen(host, mode);
+}
+
+// Deletes a box path (an empty sidecar must not survive).
+static void UnlinkBoxPath(const char *boxPath) {
+  char host[HOST_PATH_SIZE];
+  if (BoxPath(boxPath, host, sizeof host) != nullptr) unlink(host);
 }
 
 // Reads n bytes at offset; 0 when the file cannot be opened. A short file
 // leaves the rest of out as the caller initialised it.
 static int ReadField(const char *path, size_t offset, byte *out, size_t n) {
-  char name[512];
-  if (!InfName(path, name)) return 0;
-  FILE *f = fopen(name, "rb");
+  FILE *f = OpenInf(path, "rb");
   if (f == nullptr) return 0;
   if (fseek(f, (long)offset, SEEK_SET) == 0) {
     size_t got = fread(out, 1, n, f);
@@ -51,11 +68,7 @@ static int ReadField(const char *path, size_t offset, byte *out, size_t n) {
 }
 
 // Opens the information file for update (never creating it).
-static FILE *OpenForUpdate(const char *path) {
-  char name[512];
-  if (!InfName(path, name)) return nullptr;
-  return fopen(name, "r+b");
-}
+static FILE *OpenForUpdate(const char *path) { return OpenInf(path, "r+b"); }
 
 static void WriteAt(FILE *f, size_t offset, const byte *data, size_t n) {
   if (fseek(f, (long)offset, SEEK_SET) == 0) fwrite(data, 1, n, f);
@@ -99,8 +112,8 @@ bool isHDbyINF(const char *path) {
 
 byte GetCryptFlag(const char *path) {
   if (path == nullptr || path[0] == '\0') return 0;
-  byte b = 0;
-  if (!ReadField(path, INF_CRYPTFLAGS, &b, 1)) return CRYPT_UNCRYPTED;
+  byte b = CRYPT_UNCRYPTED;  // also what a file too short for the byte gives
+  ReadField(path, INF_CRYPTFLAGS, &b, 1);
   return b;
 }
 
@@ -199,22 +212,26 @@ bool hasINF(const char *path) {
   char name[512];
   if (!InfName(path, name)) return false;
   if (GetFileSize(name) > 0) return true;
-  unlink(name);
+  UnlinkBoxPath(name);
   return false;
 }
 
 bool hasNAV(const char *RecPath) {
   if (RecPath == nullptr || RecPath[0] == '\0') return false;
   char name[512];
-  snprintf(name, sizeof name, "%s.nav", RecPath);
+  int n = snprintf(name, sizeof name, "%s.nav", RecPath);
+  if (n <= 0 || n >= (int)sizeof name) return false;
   if (GetFileSize(name) > 0) return true;
-  unlink(name);
+  UnlinkBoxPath(name);
   return false;
 }
 
 bool HDD_RepairTimeStamp(const char *path, dword *TimeOut) {
   struct stat st;
-  if (path == nullptr || path[0] == '\0' || lstat(path, &st) != 0) return false;
+  char host[HOST_PATH_SIZE];
+  if (path == nullptr || path[0] == '\0' || BoxPath(path, host, sizeof host) == nullptr ||
+      lstat(host, &st) != 0)
+    return false;
   dword start = GetTimeStampFromInf(path);
   if (start <= INF_OLDEST_VALID_TIME) return false;
   struct timeval tv[2];
@@ -222,7 +239,7 @@ bool HDD_RepairTimeStamp(const char *path, dword *TimeOut) {
   tv[0].tv_usec = 0;
   tv[1].tv_sec = (time_t)TF2UnixTime(start);
   tv[1].tv_usec = 0;
-  if (lutimes(path, tv) != 0) return false;
+  if (utimes(host, tv) != 0) return false;
   if (TimeOut != nullptr) *TimeOut = start;
   return true;
 }
