@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/FileList.h"
 #include "app/Log.h"
 #include "app/Settings.h"
+#include "app/Tools.h"
 #include "lib/firmware/firmware.h"
 #include "lib/ini/ini.h"
 #include "lib/lang/lang.h"
@@ -135,9 +137,10 @@ static void State_ADFC(dword now) {
 
 // Builds the process list in one step and announces the run.
 static void State_BuildFileList(dword now) {
-  // The file-list builder is not part of this build yet: the list is empty.
-  NrOfFilesToProcess = 0;
-  TotalFileSize = 0;
+  if (!BuildFileList("/mnt/hd/DataFiles", ScanOnlyTopDir == 0, 0)) {
+    CurrentState = QuorrelEnabled ? STATE_Quorrel : STATE_Cleanup;
+    return;
+  }
   CurrentFileToProcess = 0;
   CurrentFile[0] = '\0';
   UpdateOsdFileInfo(0, 1);
@@ -170,8 +173,25 @@ static void State_MvtNextFile(dword now) {
   CurrentFileFlags = (uint8_t)strtoul(CurrentFile, nullptr, 16);
   len = strlen(CurrentFile);
   memmove(CurrentFile, CurrentFile + (len < 3 ? len : 3), (len < 3 ? 0 : len - 3) + 1);
-  // The per-recording work (playing/recording checks, the move, the nav job)
-  // is not part of this build yet: the line is passed over.
+  // A recording in use is skipped for this run, not retried.
+  if (isPlayback(CurrentFile)) {
+    WriteLog("  ...file is currently playing");
+    return;
+  }
+  if (isRecording(CurrentFile)) {
+    WriteLog("  ...file is currently recording");
+    return;
+  }
+  if (CurrentFileFlags & DoADMove) {
+    CurrentState = STATE_MoveToAD;
+    return;
+  }
+  if (CurrentFileFlags & (DoQuorrelScan | DoNavScan)) {
+    // The nav job is not part of this build yet: a recording due for a scan is
+    // passed over, also for stripping, which must follow the scan.
+    return;
+  }
+  if (CurrentFileFlags & DoStrip) CurrentState = STATE_TrimwellerInit;
 }
 
 // Watches the nav job until its thread clears ThreadRunning.
@@ -185,7 +205,9 @@ static void State_MvtWaitForThread(dword now) {
 // Moves a recording flagged for auto-descrambling without scanning it.
 static void State_MoveToAD(dword now) {
   (void)now;
-  // The move is not part of this build yet.
+  WriteLog("  ...moving to AutoDescramble.");
+  SetMvtScannedFlag(CurrentFile);
+  if (QuorrelEnabled) MoveToAutoDescramble(CurrentFile);
   CurrentState = STATE_MvtNextFile;
 }
 

@@ -1,0 +1,246 @@
+// The file list builder. find lists the recordings into the raw list; one pass
+// over it repairs each recording and decides its action flags, and the
+// recordings with work to do go to the process list that the state machine
+// then reads line by line.
+#include "app/FileList.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "app/InfTools.h"
+#include "app/Log.h"
+#include "app/Morvantide.h"
+#include "app/Settings.h"
+#include "app/TSTools.h"
+#include "app/Tools.h"
+#include "lib/hdd/hdd.h"
+#include "lib/time/time.h"
+#include "nav/Orphans.h"
+#include "platform/boxpath.h"
+
+#if __has_include("nav/InfRebuild.h")
+#include "nav/InfRebuild.h"
+#endif
+// Weak until the .inf reconstruction is linked into every build.
+int FixInfFile(const char *RecPath) __attribute__((weak));
+
+// File times before 30 December 2004 00:00 (TF time) come from an unset clock.
+static constexpr dword kOldestTrustedTime = 0xD0790000;
+
+// Folders whose recordings are never scanned or moved: the firmware works on
+// them itself.
+static const char kADFolder[] = "/mnt/hd/DataFiles/AutoDescramble";
+static const char kTimeShiftFolder[] = "/mnt/hd/DataFiles/TimeShift";
+
+static char FileListLog[512];
+
+// Runs a shell command built from a fixed text and one mapped, quoted box path.
+static void RunWithPath(const char *prefix, const char *boxPath) {
+  char quoted[1100], cmd[1200];
+  if (!BoxPathQuoted(boxPath, quoted, sizeof quoted)) return;
+  snprintf(cmd, sizeof cmd, "%s%s", prefix, quoted);
+  // Failures show later: a missing raw list is reported when it is opened.
+  int rc = system(cmd);
+  (void)rc;
+}
+
+// The find command of the pass. Paths are mapped and quoted, so a box root or
+// folder name cannot change the command.
+static int BuildFindCommand(const char *folder, int recursive, int otherFileSystems, char *cmd,
+                            size_t size) {
+  char find[1100], dir[1100], raw[1100];
+  if (!BoxPathQuoted("/bin/find", find, sizeof find) ||
+      !BoxPathQuoted(folder, dir, sizeof dir) || !BoxPathQuoted(FILELIST_RAW, raw, sizeof raw))
+    return 0;
+  int n = snprintf(cmd, size, "%s %s -type f -name \"*.rec\" -o -name \"*.mpg\"%s%s >> %s", find,
+                   dir, recursive ? "" : " -maxdepth 1", otherFileSystems ? "" : " -xdev", raw);
+  return n > 0 && (size_t)n < size;
+}
+
+// Turns a host path printed by find back into its box path, in place. 0 when
+// it does not lie below the searched folder (a line broken by a line feed in
+// a file name, for instance).
+static int ToBoxPath(char *line, const char *folder) {
+  const char *root = BoxRoot();
+  size_t rl = strlen(root);
+  if (rl && strncmp(line, root, rl) == 0) memmove(line, line + rl, strlen(line + rl) + 1);
+  size_t fl = strlen(folder);
+  return strncmp(line, folder, fl) == 0 && line[fl] == '/';
+}
+
+// 1 when the box path is a regular file.
+static int IsRegularFile(const char *path) {
+  char host[1024];
+  struct stat st;
+  return BoxPath(path, host, sizeof host) && lstat(host, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+uint8_t FileListFlags(const char *path, byte Crypt, byte Scanned, byte DoNotScan,
+                      byte HasBeenStripped, byte ToBeStripped) {
+  int S = Scanned != 0, D = DoNotScan != 0;
+  int quorrel = 0, nav = 0, move = 0, strip = 0;
+  if (!(S && D)) {
+    quorrel = QuorrelEnabled != 0 && Crypt != 0 && !S && !D;
+    move = QuorrelEnabled != 0 && !S && D;
+    // Both are asked in this order: hasNAV also removes an empty nav file.
+    int navMissing = !hasNAV(path);
+    int radio = isRadioService(path);
+    nav = navMissing && !radio;
+    if (strstr(path, kADFolder) || strstr(path, kTimeShiftFolder)) quorrel = nav = move = 0;
+  }
+  int clearOrScanned = Crypt == 0 || Crypt == 2 || quorrel;
+  if (TrimwellEnabled == 1)
+    strip = ToBeStripped != 0 && TrimwellAvail == 1 && clearOrScanned;
+  else if (TrimwellEnabled == 2)
+    strip = HasBeenStripped == 0 && TrimwellAvail == 1 && clearOrScanned;
+  return (uint8_t)((quorrel ? DoQuorrelScan : 0) | (nav ? DoNavScan : 0) |
+                   (move ? DoADMove : 0) | (strip ? DoStrip : 0));
+}
+
+int FileListShouldList(const char *path, uint8_t flags, byte Scanned, byte DoNotScan) {
+  if (flags & DoQuorrelScan) return 1;
+  if (flags & DoNavScan) {
+    if (flags & DoADMove) return 1;
+    if (isCIPRec(path)) {
+      if (!Scanned && !DoNotScan) {
+        snprintf(FileListLog, sizeof FileListLog, "'%s' might be a CI+ recording. Ignoring it.",
+                 path);
+        WriteLog(FileListLog);
+        SetMvtScannedFlag(path);
+      }
+      return 0;
+    }
+    return 1;
+  }
+  return (flags & (DoADMove | DoStrip)) != 0;
+}
+
+// Gives the recording its .inf's start time when its own file time is unset.
+static void RepairTimeStamp(const char *path) {
+  if (Unix2TFTime(HDD_GetFileTimeByFileName(path)) >= kOldestTrustedTime) return;
+  dword repaired = 0;
+  if (!HDD_RepairTimeStamp(path, &repaired)) return;
+  char when[TIMEFORMAT_SIZE];
+  TimeFormat(repaired, 0, 4, when);
+  snprintf(FileListLog, sizeof FileListLog, "Corrected file time stamp of '%s' to %s", path,
+           when);
+  WriteLog(FileListLog);
+}
+
+// Repairs one recording and decides on it; 1 when it was listed.
+static int HandleRecording(char *path, FILE *out, char *lastFolder) {
+  if (RemoveOrphanedFiles) {
+    size_t fl = (size_t)(strrchr(path, '/') - path);
+    if (fl < 512 && (strncmp(lastFolder, path, fl) != 0 || lastFolder[fl] != '\0')) {
+      memcpy(lastFolder, path, fl);
+      lastFolder[fl] = '\0';
+      RemoveOrphans(lastFolder);
+    }
+  }
+  if (FixFileNames) FixInvalidFileName(path);
+  if (!hasINF(path) && FixInfFile) FixInfFile(path);
+  RepairTimeStamp(path);
+
+  // Sentinels tell a header that cannot be read from one that says 0.
+  byte crypt = GetCryptFlag(path);
+  byte S = 0xFF, D = 0, stripped = 0, toStrip = 0, scrambled = 0;
+  GetScanFlagsFromInf(path, &S, &D, &stripped, &toStrip, &scrambled);
+  if (S == 0xFF) {
+    // No header to record a result in: only what cannot repeat forever, a nav
+    // scan; no encryption scan, no move, no stripping.
+    S = mvt_HasBeenScanned;
+    D = 0;
+    stripped = tw_HasBeenStripped;
+    toStrip = 0;
+  }
+  if (StateDebug) {
+    WriteLog(path);
+    snprintf(FileListLog, sizeof FileListLog,
+             "  ...Crypt=%d, mvt_HasBeenScanned=%d, iqt_DoNotScan=%d, tw_HasBeenStripped=%d, "
+             "tw_ToBeStripped=%d, tw_ScrambledPackets=%d",
+             crypt, S ? 1 : 0, D ? 1 : 0, stripped ? 1 : 0, toStrip ? 1 : 0, scrambled ? 1 : 0);
+    WriteLog(FileListLog);
+  }
+  ClearTSFlag(path);
+
+  uint8_t flags = FileListFlags(path, crypt, S, D, stripped, toStrip);
+  if (StateDebug) {
+    snprintf(FileListLog, sizeof FileListLog,
+             "  ...DoQuorrelScan=%d, DoNavScan=%d, DoADMove=%d, DoStrip=%d",
+             (flags & DoQuorrelScan) ? 1 : 0, (flags & DoNavScan) ? 1 : 0,
+             (flags & DoADMove) ? 1 : 0, (flags & DoStrip) ? 1 : 0);
+    WriteLog(FileListLog);
+  }
+  if (!FileListShouldList(path, flags, S, D)) return 0;
+  // The state machine reads lines of at most 511 characters.
+  if (strlen(path) + 4 > 511) return 0;
+  fprintf(out, "%2.2x %s\n", flags, path);
+  TotalFileSize += GetFileSize(path);
+  NrOfFilesToProcess++;
+  return 1;
+}
+
+int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
+  FileSizeProcessed = 0;
+  NrOfFilesToProcess = 0;
+  TotalFileSize = 0;
+  if (!folder || !folder[0]) return 0;
+
+  RunWithPath("mkdir -p ", "/mnt/hd/tmp");
+  RunWithPath("rm -f ", FILELIST_RAW);
+  char cmd[4096];
+  if (BuildFindCommand(folder, recursive, otherFileSystems, cmd, sizeof cmd)) {
+    int rc = system(cmd);
+    (void)rc;
+  }
+
+  char rawHost[1024], listHost[1024];
+  FILE *raw = BoxPath(FILELIST_RAW, rawHost, sizeof rawHost) ? fopen(rawHost, "r") : nullptr;
+  if (!raw) {
+    WriteLog("Failed to open the file list");
+    return 0;
+  }
+  FILE *out =
+      BoxPath(FILELIST_PROCESS, listHost, sizeof listHost) ? fopen(listHost, "w") : nullptr;
+  if (!out) {
+    fclose(raw);
+    WriteLog("Failed to create the process list");
+    return 0;
+  }
+
+  char line[512], lastFolder[512];
+  lastFolder[0] = '\0';
+  int listed = 0, skipped = 0;
+  while (fgets(line, sizeof line, raw)) {
+    size_t len = strlen(line);
+    if (len && line[len - 1] == '\n') {
+      line[--len] = '\0';
+    } else if (!feof(raw)) {
+      // Longer than a path can be: drop the rest of the line and the line.
+      int c;
+      while ((c = fgetc(raw)) != EOF && c != '\n') {
+      }
+      continue;
+    }
+    if (len == 0) continue;
+    if (SuppressOSD) TAP_SystemProc();
+    if (!ToBoxPath(line, folder)) continue;
+    char *slash = strrchr(line, '/');
+    if (slash > line && slash[-1] == '-') continue;  // folder name ends in '-'
+    if (!IsRegularFile(line)) continue;               // gone since find ran
+    if (HandleRecording(line, out, lastFolder))
+      listed++;
+    else
+      skipped++;
+  }
+  fclose(raw);
+  fclose(out);
+
+  int found = listed + skipped;
+  snprintf(FileListLog, sizeof FileListLog, "%d file%s found, %d file%s marked for Mvt processing.",
+           found, found == 1 ? "" : "s", listed, listed == 1 ? "" : "s");
+  WriteLog(FileListLog);
+  return 1;
+}

@@ -1,0 +1,33 @@
+// The file list builder: one pass over the recordings folder that does the
+// cheap repairs on every recording (orphaned sidecars, invalid names, missing
+// .inf files, broken time stamps, the stale TS flag) and writes each recording
+// that needs expensive work, with its action flags, to the process list.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/tap.h"
+
+// Raw output of find and the process list ("%2.2x <path>\n" per recording).
+#define FILELIST_RAW "/mnt/hd/tmp/MvtFileList.txt"
+#define FILELIST_PROCESS "/mnt/hd/tmp/MvtFileListProcess.txt"
+
+// Runs find over folder (a box folder such as "/mnt/hd/DataFiles"; only its
+// top level unless recursive; other file systems only with otherFileSystems),
+// repairs every recording found and writes the process list. Sets
+// NrOfFilesToProcess and TotalFileSize, resets FileSizeProcessed. Returns 1
+// when the process list has been written; 0 when the raw list cannot be read
+// or the process list cannot be created (both logged).
+int BuildFileList(const char *folder, int recursive, int otherFileSystems);
+
+// The action flags (DoQuorrelScan | DoNavScan | DoADMove | DoStrip) of the
+// recording at path, from its crypt flag and scan flags. Unless Scanned and
+// DoNotScan are both set, asks for its nav file (an empty one is deleted) and
+// its service type.
+uint8_t FileListFlags(const char *path, byte Crypt, byte Scanned, byte DoNotScan,
+                      byte HasBeenStripped, byte ToBeStripped);
+
+// 1 when the recording with these flags goes on the process list. A CI+
+// recording that would only be nav-scanned is not listed; when it was never
+// scanned this is logged and mvt_HasBeenScanned set, so it is told once.
+int FileListShouldList(const char *path, uint8_t flags, byte Scanned, byte DoNotScan);
