@@ -1,0 +1,510 @@
+// Reconstruction of a missing ".inf" from the recording itself: PMT, the
+// running EIT present/following event and the PCR span, written in the TMS
+// satellite layout with fixed values for everything the stream cannot tell.
+// The readers take the data and its end and never copy beyond a field.
+#include "nav/InfRebuild.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "app/Log.h"
+#include "app/TSTools.h"
+#include "lib/hdd/hdd.h"
+#include "lib/psbuffer/psbuffer.h"
+#include "lib/recheader/recheader.h"
+#include "lib/text/text.h"
+#include "lib/time/time.h"
+#include "platform/boxpath.h"
+
+static char DebugStringThread[512];
+
+// ---------------------------------------------------------------- constants
+constexpr int INFR_BLOCK_PACKETS = 30000;  // packets per read, one buffer for all reads
+constexpr int INFR_MIDDLE_BLOCKS = 10;     // reads from the middle while looking for the event
+constexpr int32_t INFR_TABLE_SLOT = 0x4000;
+constexpr int INFR_DEFAULT_MINUTES = 120;  // duration when the PCR cannot tell
+constexpr int INFR_PATH_SIZE = 512;
+
+constexpr word PID_PAT = 0x0000;   // ISO/IEC 13818-1 2.4.4.3
+constexpr word PID_EIT = 0x0012;   // ETSI EN 300 468 5.1.3
+constexpr word PID_FIRST_NON_TABLE = 0x20;  // the assembler strips pointer fields below
+
+constexpr byte TID_PMT = 0x02;     // ISO/IEC 13818-1 2.4.4.8
+constexpr byte TID_EIT_PF_ACTUAL = 0x4E;  // ETSI EN 300 468 5.2.4
+constexpr byte DESC_SHORT_EVENT = 0x4D;   // ETSI EN 300 468 6.2.37
+constexpr byte RUNNING_STATUS_RUNNING = 4;  // ETSI EN 300 468 5.2.4, table 6
+
+// PMT section (ISO/IEC 13818-1 2.4.4.8), offsets from table_id.
+//   OFFSET SIZE CONTENT
+//   0      1    table_id
+//   1      2    section_length (low 12 bits)
+//   3      2    program_number
+//   5      3    version, section numbers
+//   8      2    PCR_PID (low 13 bits)
+//   10     2    program_info_length (low 12 bits)
+//   12     ...  program descriptors, then stream entries, then CRC_32
+// Stream entry: stream_type, elementary_PID (13 bits), ES_info_length (12 bits).
+constexpr int PMT_SECTION_LENGTH = 1;
+constexpr int PMT_PROGRAM_NUMBER = 3;
+constexpr int PMT_PCR_PID = 8;
+constexpr int PMT_PROGRAM_INFO_LENGTH = 10;
+constexpr int PMT_HEADER_SIZE = 12;
+constexpr int PMT_FIXED_BYTES = 13;  // header after section_length (9) + CRC_32 (4)
+constexpr int PMT_ES_HEADER = 5;
+
+// EIT section (ETSI EN 300 468 5.2.4), offsets from table_id.
+//   OFFSET SIZE CONTENT
+//   0      1    table_id
+//   1      2    section_length (low 12 bits)
+//   3      2    service_id
+//   5      9    version .. last_table_id
+//   14     ...  events, then CRC_32
+// Event: event_id 2, start_time 5 (MJD 16 bits, h m s BCD), duration 3 (BCD),
+// running_status 3 bits / free_CA 1 bit / descriptors_loop_length 12 bits.
+constexpr int EIT_SERVICE_ID = 3;
+constexpr int EIT_HEADER_SIZE = 14;
+constexpr int EIT_FIXED_BYTES = 11;  // header after section_length
+constexpr int EIT_CRC_SIZE = 4;
+constexpr int EIT_MIN_REMAINING = 5;
+constexpr int EV_EVENT_ID = 0;
+constexpr int EV_MJD = 2;
+constexpr int EV_HOUR = 4;
+constexpr int EV_MINUTE = 5;
+constexpr int EV_DUR_HOUR = 7;
+constexpr int EV_DUR_MINUTE = 8;
+constexpr int EV_STATUS_LOOP = 10;
+constexpr int EV_HEADER_SIZE = 12;
+// Short event descriptor body: ISO 639 language 3, name length, name, text length, text.
+constexpr int SED_NAME_LENGTH = 3;
+
+// Fixed values of a reconstructed header.
+constexpr byte INFR_CRYPTFLAGS = 3;
+constexpr byte INFR_FLAGS2 = 0x20;
+constexpr byte INFR_SOURCEINDEX = 1;
+constexpr byte INFR_SERVICETYPE_RADIO = 1;
+constexpr byte INFR_SERVICETYPE_TV = 0;
+constexpr word INFR_SERVICEBITS = 0x0C00;  // the 2-bit number in bits 10-11 = 3
+constexpr char INFR_SERVICENAME[] = "reconstructed INF";
+static_assert(sizeof INFR_SERVICENAME <= INF_SERVICENAME_SIZE, "service name fits its field");
+
+// Largest name EventNameLength can count.
+constexpr size_t INFR_NAME_MAX = 255;
+// Room for one converted text: 255 broadcast bytes give at most 3 bytes each.
+constexpr size_t INFR_TEXT_WORK = 1024;
+
+// ---------------------------------------------------------------- byte access
+static inline word GetBE16(const byte *p) { return (word)((p[0] << 8) | p[1]); }
+static inline word GetLE16(const byte *p) { return (word)(p[0] | (p[1] << 8)); }
+static inline void PutLE16(byte *p, word v) {
+  p[0] = (byte)v;
+  p[1] = (byte)(v >> 8);
+}
+static inline void PutLE32(byte *p, dword v) {
+  p[0] = (byte)v;
+  p[1] = (byte)(v >> 8);
+  p[2] = (byte)(v >> 16);
+  p[3] = (byte)(v >> 24);
+}
+static inline word PacketPID(const byte *p) { return (word)(((p[1] & 0x1F) << 8) | p[2]); }
+
+// ---------------------------------------------------------------- log line
+// Appends formatted text to a fixed line; what does not fit is dropped.
+static void LineAppend(char *line, size_t size, const char *fmt, unsigned value) {
+  size_t used = strlen(line);
+  if (used + 1 >= size) return;
+  int n = snprintf(line + used, size - used, fmt, value);
+  if (n < 0 || (size_t)n >= size - used) line[used] = '\0';  // no half entries
+}
+
+// ---------------------------------------------------------------- PMT
+void AnalyzePMT(const byte *Unit, int32_t UnitLength, byte *Image) {
+  if (Unit == nullptr || Image == nullptr || UnitLength <= 0) return;
+  char *line = DebugStringThread;
+  const size_t size = sizeof DebugStringThread;
+  word pmtPid = GetLE16(Image + INF_PMTPID);
+  snprintf(line, size, "  ...PMTPID=0x%4.4x", pmtPid);
+
+  // Offsets from the unit start; end is where the section or the unit ends.
+  size_t end = (size_t)UnitLength;
+  size_t s = 0;
+  if (pmtPid >= PID_FIRST_NON_TABLE) s = 1 + (size_t)Unit[0];  // pointer field
+  if (s + PMT_HEADER_SIZE > end || Unit[s] != TID_PMT) {
+    WriteLog(line);
+    return;
+  }
+  const byte *S = Unit + s;
+  int sectionLength = GetBE16(S + PMT_SECTION_LENGTH) & 0x0FFF;
+  if (s + 3 + sectionLength < end) end = s + 3 + sectionLength;
+
+  word serviceId = GetBE16(S + PMT_PROGRAM_NUMBER);
+  word pcrPid = GetBE16(S + PMT_PCR_PID) & 0x1FFF;
+  PutLE16(Image + INF_SERVICEID, serviceId);
+  PutLE16(Image + INF_PCRPID, pcrPid);
+  LineAppend(line, size, ", ServiceID=0x%4.4x", serviceId);
+  LineAppend(line, size, ", PCRPID=0x%4.4x", pcrPid);
+
+  int programInfoLength = GetBE16(S + PMT_PROGRAM_INFO_LENGTH) & 0x0FFF;
+  int remaining = sectionLength - PMT_FIXED_BYTES - programInfoLength;
+  size_t p = s + PMT_HEADER_SIZE + programInfoLength;
+  while (remaining > 0 && p + PMT_ES_HEADER <= end) {
+    const byte *e = Unit + p;
+    byte type = e[0];
+    word pid = GetBE16(e + 1) & 0x1FFF;
+    int esInfoLength = GetBE16(e + 3) & 0x0FFF;
+    switch (type) {
+      // ISO/IEC 13818-1 table 2-34 and common private types
+      case 0x01: case 0x02: case 0x10: case 0x1A: case 0x1B: case 0xEA: case 0xEB:
+        if (Image[INF_VIDEOSTREAMTYPE] == 0) {
+          PutLE16(Image + INF_VIDEOPID, pid);
+          Image[INF_VIDEOSTREAMTYPE] = type;
+        }
+        Image[INF_SERVICETYPE] = INFR_SERVICETYPE_TV;
+        LineAppend(line, size, ", VideoStream=%x", Image[INF_VIDEOSTREAMTYPE]);
+        LineAppend(line, size, ", VideoPID=%4.4x", GetLE16(Image + INF_VIDEOPID));
+        break;
+      case 0x03: case 0x04: case 0x06: case 0x0F: case 0x11: case 0x81: case 0x82:
+        if (Image[INF_AUDIOSTREAMTYPE] == 0) {
+          PutLE16(Image + INF_AUDIOPID, pid);
+          Image[INF_AUDIOSTREAMTYPE] = type;
+        }
+        LineAppend(line, size, ", AudioStream=%x", Image[INF_AUDIOSTREAMTYPE]);
+        LineAppend(line, size, ", AudioPID=%4.4x", GetLE16(Image + INF_AUDIOPID));
+        break;
+      default:
+        break;
+    }
+    remaining -= esInfoLength + PMT_ES_HEADER;
+    p += (size_t)esInfoLength + PMT_ES_HEADER;
+  }
+  WriteLog(line);
+}
+
+// ---------------------------------------------------------------- EIT
+// Length of the longest prefix of the UTF-8 text (len bytes) that holds whole
+// characters only and is at most limit bytes.
+static size_t Utf8Prefix(const char *text, size_t len, size_t limit) {
+  size_t used = 0;
+  while (used < len) {
+    uint8_t n = 1;
+    isUTF8Char(text + used, &n);
+    if (n < 1 || used + n > len) n = 1;
+    if (used + n > limit) break;
+    used += n;
+  }
+  return used;
+}
+
+// Copies n broadcast bytes into work (INFR_TEXT_WORK bytes) and converts them
+// to UTF-8 in place; returns the converted byte length.
+static size_t ConvertText(const byte *src, size_t n, char *work) {
+  memset(work, 0, INFR_TEXT_WORK);
+  if (n > INFR_NAME_MAX) n = INFR_NAME_MAX;
+  memcpy(work, src, n);
+  StrMkUTF8(work, 9);
+  work[INFR_TEXT_WORK - 1] = '\0';
+  return strlen(work);
+}
+
+// Logs "  ...event = '%s'" with control characters shown as blanks, so that a
+// broadcast text cannot split or forge log lines.
+static void LogEventText(const char *text) {
+  snprintf(DebugStringThread, sizeof DebugStringThread, "  ...event = '%s'", text);
+  for (char *c = DebugStringThread; *c; c++)
+    if ((unsigned char)*c < 0x20) *c = ' ';
+  WriteLog(DebugStringThread);
+}
+
+// Fills the event fields from one running event's short event descriptor body
+// (bodyLength bytes).
+static void FillEvent(const byte *ev, const byte *body, int bodyLength, byte *Image) {
+  dword start = ((dword)GetBE16(ev + EV_MJD) << 16) | ((dword)BCD2BIN(ev[EV_HOUR]) << 8) |
+                BCD2BIN(ev[EV_MINUTE]);
+  byte durHour = BCD2BIN(ev[EV_DUR_HOUR]);
+  byte durMin = BCD2BIN(ev[EV_DUR_MINUTE]);
+  PutLE32(Image + INF_EVENTID, GetBE16(ev + EV_EVENT_ID));
+  PutLE32(Image + INF_EVENTSTARTTIME, start);
+  Image[INF_EVENTDURATIONHOUR] = durHour;
+  Image[INF_EVENTDURATIONMIN] = durMin;
+  PutLE32(Image + INF_EVENTENDTIME, AddTime(start, durHour * 60 + durMin));
+
+  // Name and text lengths as the descriptor claims, clamped to its body.
+  size_t end = bodyLength > 0 ? (size_t)bodyLength : 0;
+  size_t nameAt = SED_NAME_LENGTH + 1, nameLength = 0, textAt = end, textLength = 0;
+  if (end >= nameAt) {
+    nameLength = body[SED_NAME_LENGTH];
+    if (nameLength > end - nameAt) nameLength = end - nameAt;
+    size_t tl = nameAt + nameLength;
+    if (tl < end) {
+      textAt = tl + 1;
+      textLength = body[tl];
+      if (textLength > end - textAt) textLength = end - textAt;
+    }
+  }
+  const byte *name = body + (nameAt < end ? nameAt : end);
+  const byte *text = body + textAt;
+
+  static char nameUtf8[INFR_TEXT_WORK], textUtf8[INFR_TEXT_WORK];
+  size_t n = ConvertText(name, nameLength, nameUtf8);
+  size_t t = ConvertText(text, textLength, textUtf8);
+  LogEventText(nameUtf8);
+  LogEventText(textUtf8);
+  n = Utf8Prefix(nameUtf8, n, INFR_NAME_MAX < INF_EVENTTEXT_SIZE ? INFR_NAME_MAX : INF_EVENTTEXT_SIZE);
+  t = Utf8Prefix(textUtf8, t, INF_EVENTTEXT_SIZE - n);
+  memset(Image + INF_EVENTTEXT, 0, INF_EVENTTEXT_SIZE);
+  memcpy(Image + INF_EVENTTEXT, nameUtf8, n);
+  memcpy(Image + INF_EVENTTEXT + n, textUtf8, t);
+  Image[INF_EVENTNAMELENGTH] = (byte)n;
+}
+
+int AnalyseEIT(const byte *Section, int32_t Length, word ServiceID, byte *Image) {
+  if (Section == nullptr || Image == nullptr || Length < EIT_HEADER_SIZE) return 0;
+  if (Section[0] != TID_EIT_PF_ACTUAL || GetBE16(Section + EIT_SERVICE_ID) != ServiceID) return 0;
+  int sectionLength = GetBE16(Section + 1) & 0x0FFF;
+  // Also a length below the fixed header (which a 16-bit difference would wrap).
+  if (sectionLength - EIT_FIXED_BYTES < EIT_MIN_REMAINING) return 0;
+
+  // Offsets from the table id: events end where the CRC begins, or earlier
+  // where the data ends.
+  size_t end = 3 + (size_t)sectionLength - EIT_CRC_SIZE;
+  if (end > (size_t)Length) end = (size_t)Length;
+  size_t ev = EIT_HEADER_SIZE;
+  while (ev + EV_HEADER_SIZE <= end) {
+    const byte *e = Section + ev;
+    byte running = e[EV_STATUS_LOOP] >> 5;
+    size_t loopLength = GetBE16(e + EV_STATUS_LOOP) & 0x0FFF;
+    size_t d = ev + EV_HEADER_SIZE;
+    size_t dEnd = (end - d < loopLength) ? end : d + loopLength;
+    if (running == RUNNING_STATUS_RUNNING) {
+      while (d + 2 <= dEnd) {
+        byte tag = Section[d];
+        size_t len = Section[d + 1];
+        if (dEnd - (d + 2) < len) break;  // descriptor runs past its loop
+        if (tag == DESC_SHORT_EVENT) {
+          FillEvent(e, Section + d + 2, (int)len, Image);
+          return 1;
+        }
+        d += 2 + len;
+      }
+    }
+    ev = dEnd;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- the file
+// PMT start pattern on the first six packet bytes: sync, no error with unit
+// start, any PID, clear scrambling high bit and payload, pointer 0, table 2.
+static const byte kPmtMask[6] = {0xFF, 0xC0, 0x00, 0xD0, 0xFF, 0xFF};
+static const byte kPmtValue[6] = {0x47, 0x40, 0x00, 0x10, 0x00, 0x02};
+
+static bool IsPmtStart(const byte *p) {
+  for (int i = 0; i < 6; i++)
+    if ((p[i] & kPmtMask[i]) != kPmtValue[i]) return false;
+  return true;
+}
+
+static void LogLine(const char *fmt, int value) {
+  snprintf(DebugStringThread, sizeof DebugStringThread, fmt, value);
+  WriteLog(DebugStringThread);
+}
+
+static void PrepareImage(byte *Image) {
+  memset(Image, 0, INF_SIZE);
+  memcpy(Image + INF_HEADERMAGIC, INF_MAGIC, sizeof INF_MAGIC);
+  PutLE16(Image + INF_HEADERVERSION, INF_VERSION_WRITTEN);
+  Image[INF_CRYPTFLAGS] = INFR_CRYPTFLAGS;
+  Image[INF_FLAGS2] = INFR_FLAGS2;
+  Image[INF_SOURCEINDEX] = INFR_SOURCEINDEX;
+  Image[INF_SERVICETYPE] = INFR_SERVICETYPE_RADIO;
+  PutLE16(Image + INF_SERVICEBITS, INFR_SERVICEBITS);
+  memcpy(Image + INF_SERVICENAME, INFR_SERVICENAME, sizeof INFR_SERVICENAME);
+}
+
+// Reads up to count units from the current position; returns the bytes read.
+static size_t ReadUnits(FILE *f, byte *buf, int unitSize, int count) {
+  return fread(buf, 1, (size_t)unitSize * count, f);
+}
+
+// Feeds the EIT sections of one published unit (several may share it) to
+// AnalyseEIT; 1 on the first success.
+static int AnalyseEITUnit(const PSBufferSlot *unit, word serviceId, byte *Image) {
+  const byte *p = unit->Data;
+  int32_t left = unit->Length;
+  while (left >= 3 && p[0] != 0xFF) {
+    int32_t secLen = 3 + (GetBE16(p + 1) & 0x0FFF);
+    if (AnalyseEIT(p, left < secLen ? left : secLen, serviceId, Image)) return 1;
+    if (secLen >= left) break;
+    p += secLen;
+    left -= secLen;
+  }
+  return 0;
+}
+
+static int WriteImage(const char *RecPath, const byte *Image) {
+  char boxInf[INFR_PATH_SIZE], hostInf[INFR_PATH_SIZE * 2];
+  int n = snprintf(boxInf, sizeof boxInf, "%s.inf", RecPath);
+  if (n < 0 || (size_t)n >= sizeof boxInf || !BoxPath(boxInf, hostInf, sizeof hostInf)) return 0;
+  FILE *f = fopen(hostInf, "w");
+  if (f == nullptr) return 0;
+  bool ok = fwrite(Image, 1, INF_SIZE, f) == INF_SIZE;
+  ok = (fclose(f) == 0) && ok;
+  if (!ok) unlink(hostInf);  // a short .inf would pass for a usable one
+  return ok ? 1 : 0;
+}
+
+int FixInfFile(const char *RecPath) {
+  if (RecPath == nullptr || RecPath[0] == '\0') return 0;
+  snprintf(DebugStringThread, sizeof DebugStringThread, "Missing INF '%s'", RecPath);
+  WriteLog(DebugStringThread);
+
+  byte Image[INF_SIZE];
+  PrepareImage(Image);
+
+  dword fileTime = HDD_GetFileTimeByFileName(RecPath);
+  if (fileTime != 0) fileTime = Unix2TFTime(fileTime);
+
+  char host[INFR_PATH_SIZE * 2];
+  FILE *f = BoxPath(RecPath, host, sizeof host) ? fopen64(host, "rb") : nullptr;
+  if (f == nullptr) {
+    WriteLog("  ...failed to open the .rec");
+    return 0;
+  }
+  dword offset = 0;
+  bool is192 = is192ByteTS(host, &offset);
+  const int P = is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
+  const dword bufSize = (dword)INFR_BLOCK_PACKETS * P;
+
+  byte *buf = (byte *)TAP_MemAlloc(bufSize);
+  if (buf == nullptr) {
+    LogLine("  ...failed to allocate a buffer for %d bytes.", (int)bufSize);
+    fclose(f);
+    return 0;
+  }
+
+  int result = 0;
+  PSBuffer pmt, eit;
+  bool pmtStarted = false, eitStarted = false;
+  memset(&pmt, 0, sizeof pmt);
+  memset(&eit, 0, sizeof eit);
+  dword startPCR = 0, endPCR = 0;
+  const PSBufferSlot *pmtUnit = nullptr;
+  size_t got;
+  dword N;
+  word pmtPid = 0;
+  bool found = false;
+
+  // Packets of a block: at offset + k * P, whole packets only.
+  auto packets = [&](size_t bytes) -> size_t {
+    return bytes < offset + TS_PACKET_SIZE ? 0 : (bytes - offset - TS_PACKET_SIZE) / P + 1;
+  };
+
+  got = ReadUnits(f, buf, P, INFR_BLOCK_PACKETS);
+  if (got < bufSize) {
+    LogLine("  ...failed to read the first %d TS packets.", INFR_BLOCK_PACKETS);
+    goto giveUp;
+  }
+
+  for (size_t k = 0, n = packets(got); k < n && !found; k++) {
+    const byte *p = buf + offset + k * P;
+    if (IsPmtStart(p)) {
+      pmtPid = PacketPID(p);
+      found = true;
+    }
+  }
+  if (!found || pmtPid == PID_PAT) {
+    WriteLog("  ...failed to locate a PMT packet.");
+    goto giveUp;
+  }
+  PutLE16(Image + INF_PMTPID, pmtPid);
+
+  pmtStarted = true;
+  if (PSBuffer_Init(&pmt, pmtPid, INFR_TABLE_SLOT)) {
+    for (size_t k = 0, n = packets(got); k < n && k < (size_t)INFR_BLOCK_PACKETS; k++) {
+      const byte *p = buf + offset + k * P;
+      if (p[0] != TS_SYNC_BYTE) continue;
+      if (startPCR == 0) GetPCR(p, &startPCR);
+      if (pmtUnit == nullptr && PSBuffer_ProcessTSPacket(&pmt, p, 0)) pmtUnit = pmt.Published;
+      if (startPCR != 0 && pmtUnit != nullptr) break;
+    }
+  }
+  // A PMT that never completes leaves nothing to rebuild the header from.
+  if (pmtUnit == nullptr) {
+    WriteLog("  ...failed to locate a PMT packet.");
+    goto giveUp;
+  }
+  AnalyzePMT(pmtUnit->Data, pmtUnit->Length, Image);
+  PSBuffer_Free(&pmt);
+  pmtStarted = false;
+
+  N = GetNrOfTSPackets(host, is192);
+  eitStarted = true;
+  if (PSBuffer_Init(&eit, PID_EIT, INFR_TABLE_SLOT) &&
+      fseeko64(f, (off64_t)(N / 2) * P, SEEK_SET) == 0) {
+    word serviceId = GetLE16(Image + INF_SERVICEID);
+    bool done = false;
+    for (int block = 0; block < INFR_MIDDLE_BLOCKS && !done; block++) {
+      size_t n = ReadUnits(f, buf, P, INFR_BLOCK_PACKETS);
+      if (n == 0) break;
+      for (size_t k = 0, c = packets(n); k < c && !done; k++) {
+        const byte *p = buf + offset + k * P;
+        if (p[0] != TS_SYNC_BYTE) continue;
+        if (PSBuffer_ProcessTSPacket(&eit, p, 0) && AnalyseEITUnit(eit.Published, serviceId, Image))
+          done = true;
+      }
+      if (n < bufSize) break;
+    }
+  }
+  PSBuffer_Free(&eit);
+  eitStarted = false;
+
+  got = 0;
+  if (N >= (dword)INFR_BLOCK_PACKETS &&
+      fseeko64(f, (off64_t)(N - INFR_BLOCK_PACKETS) * P, SEEK_SET) == 0)
+    got = ReadUnits(f, buf, P, INFR_BLOCK_PACKETS);
+  fclose(f);
+  f = nullptr;
+  if (got < bufSize) {
+    LogLine("  ...failed to read the last %d TS packets.", INFR_BLOCK_PACKETS);
+    goto giveUp;
+  }
+  // The last PCR of the window, so that the duration reaches the end.
+  for (size_t k = 0, n = packets(got); k < n; k++) {
+    dword pcr;
+    if (GetPCR(buf + offset + k * P, &pcr)) endPCR = pcr;
+  }
+
+  {
+    int durMin, durSec;
+    if (startPCR != 0 && endPCR != 0) {
+      dword D = DeltaPCR(startPCR, endPCR);
+      durMin = (int)(D / 60000);
+      durSec = (int)((D / 1000) % 60);
+      snprintf(DebugStringThread, sizeof DebugStringThread, "  ...duration = %2.2d' %2.2d\"",
+               durMin, durSec);
+      WriteLog(DebugStringThread);
+    } else {
+      WriteLog("  ...duration calculation failed (missing PCR). Using 120 minutes.");
+      durMin = INFR_DEFAULT_MINUTES;
+      durSec = 0;
+    }
+    PutLE16(Image + INF_DURATIONMIN, (word)durMin);
+    PutLE16(Image + INF_DURATIONSEC, (word)durSec);
+    // Without a file time there is no start to count back from.
+    PutLE32(Image + INF_STARTTIME, fileTime != 0 ? AddTime(fileTime, -durMin) : 0);
+  }
+
+  if (!WriteImage(RecPath, Image)) {
+    WriteLog("  ...failed to write the reconstructed inf");
+    goto giveUp;
+  }
+  WriteLog("  ...successfully recreated the .inf");
+  result = 1;
+
+giveUp:
+  if (pmtStarted) PSBuffer_Free(&pmt);
+  if (eitStarted) PSBuffer_Free(&eit);
+  if (f != nullptr) fclose(f);
+  TAP_MemFree(buf);
+  return result;
+}
