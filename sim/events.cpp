@@ -19,6 +19,7 @@ bool exitCalled = false;
 int depth = 0;
 int maxDepth = 0;
 dword lastResult = 0;
+void (*roundHook)(void) = nullptr;
 }  // namespace
 
 namespace sim {
@@ -86,6 +87,11 @@ int SimDeliverPending(void) {
   return delivered;
 }
 
+void SimSetRoundHook(void (*hook)(void)) {
+  std::lock_guard<std::recursive_mutex> lock(eventMutex);
+  roundHook = hook;
+}
+
 bool SimExitCalled(void) {
   std::lock_guard<std::recursive_mutex> lock(eventMutex);
   return exitCalled;
@@ -111,6 +117,12 @@ void TAP_Exit(void) {
 // One nested round: whatever is pending, plus an idle event when nothing is,
 // as the firmware keeps ticking while a long step waits here.
 void TAP_SystemProc(void) {
+  void (*hook)(void);
+  {
+    std::lock_guard<std::recursive_mutex> lock(eventMutex);
+    hook = roundHook;
+  }
+  if (hook) hook();
   {
     std::lock_guard<std::recursive_mutex> lock(eventMutex);
     if (pending.empty()) pending.push_back(Event{EVT_IDLE, 0, 0});

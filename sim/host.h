@@ -79,6 +79,10 @@ dword SimSendEvent(word event, dword param1, dword param2);
 // Delivers the events pending now; returns how many.
 int SimDeliverPending(void);
 bool SimExitCalled(void);  // TAP_Exit was called since the last reset
+// Called at the start of every TAP_SystemProc round (before the round's events),
+// so that a host can deliver what is due while the plug-in waits in a long step.
+// Null: none. Not cleared by SimResetHost.
+void SimSetRoundHook(void (*hook)(void));
 int SimEventDepth(void);     // handler calls in progress on the stack
 int SimMaxEventDepth(void);  // deepest nesting seen since the last reset
 
