@@ -59,10 +59,10 @@ static const dword kKeyExit = RKEY_Exit;
 static const dword kKeyMenu = RKEY_Info;
 
 // ---------------------------------------------------------------- state machine locals
-[[maybe_unused]] static dword NextUpdate = 0;
-[[maybe_unused]] static dword StartTick = 0;
-[[maybe_unused]] static pthread_t ScanThreadID;
-[[maybe_unused]] static char LastSizeString[24];
+static dword NextUpdate = 0;
+static dword StartTick = 0;
+static pthread_t ScanThreadID;
+static char LastSizeString[24];
 static dword StepMainState = 0;
 static dword StepSubState = 0;
 
@@ -187,8 +187,13 @@ static void State_MvtNextFile(dword now) {
     return;
   }
   if (CurrentFileFlags & (DoQuorrelScan | DoNavScan)) {
-    // The nav job is not part of this build yet: a recording due for a scan is
-    // passed over, also for stripping, which must follow the scan.
+    // On failure the line is done with (the strip must follow the scan).
+    DisplayFileSize = 1;
+    StartTick = TAP_GetTick();
+    if (StartNavThread(CurrentFile, &ScanThreadID)) {
+      NextUpdate = 0;
+      CurrentState = STATE_MvtWaitForThread;
+    }
     return;
   }
   if (CurrentFileFlags & DoStrip) CurrentState = STATE_TrimwellerInit;
@@ -196,9 +201,12 @@ static void State_MvtNextFile(dword now) {
 
 // Watches the nav job until its thread clears ThreadRunning.
 static void State_MvtWaitForThread(dword now) {
-  (void)now;
+  NavJobProgress(now, &DisplayFileSize, &NextUpdate, LastSizeString, TotalFileSize,
+                 FileSizeProcessed);
   if (ThreadCommMvt.ThreadRunning.load()) return;
-  CurrentState = (CurrentFileFlags & DoStrip) ? STATE_TrimwellerInit : STATE_MvtNextFile;
+  // An encrypted recording is not stripped.
+  int crypted = FinishNavJob(CurrentFile, now, StartTick, &FileSizeProcessed);
+  CurrentState = (!crypted && (CurrentFileFlags & DoStrip)) ? STATE_TrimwellerInit : STATE_MvtNextFile;
   if (doStopNext) CurrentState = STATE_MvtDone;
 }
 
@@ -248,10 +256,7 @@ static void State_ADTimeFrame(dword now) {
 
 // Stops a running nav job and shows the end message.
 static void State_Cleanup(dword now) {
-  if (ThreadCommMvt.ThreadRunning.load()) {
-    ThreadCommMvt.StopRequest.store(1);
-    while (ThreadCommMvt.ThreadRunning.load()) TAP_Delay(1);
-  }
+  StopNavThread();
   if (doShutdown) {
     SetupOSD(-1, -1, (dword)-1, 0xFFFF0000, -1);
     UpdateOSD(nullptr, LangGetString(27), 0);

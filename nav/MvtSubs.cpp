@@ -3,14 +3,19 @@
 // statistics lines and the replacement of the old nav by the new one.
 #include "nav/MvtSubs.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "app/InfTools.h"
 #include "app/Log.h"
+#include "app/Settings.h"
 #include "app/TSTools.h"
+#include "app/Tools.h"
+#include "lib/trace/trace.h"
 #include "nav/NavJob.h"
+#include "osd/OSD.h"
 #include "platform/boxpath.h"
 
 TYPE_ThreadCommMvt ThreadCommMvt;
@@ -178,4 +183,107 @@ void ActivateNewNav(const char *RecPath) {
              (int)ThreadCommMvt.NavRecords);
   }
   WriteLog(DebugStringThread);
+}
+
+// ---------------------------------------------------------------- the state machine's side
+// Everything below runs on the firmware's thread.
+static char JobLogString[512];
+
+constexpr dword PROGRESS_TICKS = 20;  // window and console at most every 0.2 s
+constexpr dword TICKS_PER_SECOND = 100;
+
+int StartNavThread(const char *RecPath, pthread_t *Thread) {
+  ClearThreadCommMvt();
+  snprintf(ThreadCommMvt.FileName, sizeof ThreadCommMvt.FileName, "%s", RecPath ? RecPath : "");
+  ThreadCommMvt.IgnoreCryptedPacketsStartms = IgnoreCryptedPacketsStartms;
+  ThreadCommMvt.IgnoreCryptedPacketsms = IgnoreCryptedPacketsms;
+  ThreadCommMvt.KeepOrigNav = KeepOrigNav;
+  ThreadCommMvt.ThreadRunning = 1;
+  pthread_t id;
+  int rc = pthread_create(&id, nullptr, GenerateNAV, nullptr);
+  if (rc != 0) {
+    ThreadCommMvt.ThreadRunning = 0;
+    snprintf(JobLogString, sizeof JobLogString, "  ...failed to create the MVT thread: %s",
+             strerror(rc));
+    WriteLog(JobLogString);
+    return 0;
+  }
+  // Never joined: the thread's last action is clearing ThreadRunning.
+  pthread_detach(id);
+  if (Thread) *Thread = id;
+  return 1;
+}
+
+void NavJobProgress(dword now, int *DisplayFileSize, dword *NextUpdate, char *LastSizeString,
+                    uint64_t TotalFileSize, uint64_t FileSizeProcessed) {
+  char size[24];
+  uint64_t fileSize = ThreadCommMvt.FileSize.load();
+  if (DisplayFileSize && *DisplayFileSize && fileSize != 0) {
+    *DisplayFileSize = 0;
+    FileSizeToString(fileSize, size);
+    snprintf(JobLogString, sizeof JobLogString, "  ...Size=%s", size);
+    WriteLog(JobLogString);
+  }
+  if (!NextUpdate || *NextUpdate >= now) return;
+  uint64_t position = ThreadCommMvt.FilePosition.load();
+  FileSizeToString(position, size);
+  if (LastSizeString && strcmp(size, LastSizeString) != 0) {
+    snprintf(LastSizeString, 24, "%s", size);
+    snprintf(JobLogString, sizeof JobLogString, "  ...processing=%s\r", size);
+    PrintNet(JobLogString);
+  }
+  if (TotalFileSize >= (1ull << 20)) {
+    dword done = (dword)(FileSizeProcessed >> 20) + (dword)(position >> 20);
+    dword percent = done * 100 / (dword)(TotalFileSize >> 20);
+    UpdateOsdFileInfo((int)percent, 0);
+  }
+  *NextUpdate = now + PROGRESS_TICKS;
+}
+
+int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *FileSizeProcessed) {
+  TYPE_ThreadCommMvt &t = ThreadCommMvt;
+  dword seconds = (now - StartTick) / TICKS_PER_SECOND;
+  int playMs = (int)DeltaPCR(t.FirstPTS, t.LastPTS) / 45;
+  uint64_t unit = t.Is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
+  uint64_t processed = (uint64_t)t.VideoPackets * unit;
+  uint64_t unprocessed = (uint64_t)t.OtherPackets * unit;
+  int crypted = t.EncryptionAbort != 0;
+
+  SetMvtScannedFlag(RecPath);
+  if (crypted) {
+    SetCryptFlag(RecPath, 1);
+    if (QuorrelEnabled) {
+      WriteLog("  ...file contains encrypted packets. Moving to AutoDescramble.");
+      MoveToAutoDescramble(RecPath);
+    } else {
+      WriteLog("  ...file contains encrypted packets. Stopping scan.");
+    }
+  } else {
+    char size[24];
+    SetCryptFlag(RecPath, 0);
+    snprintf(JobLogString, sizeof JobLogString, "  ...Play time: %ss",
+             GetTimeString(0, (dword)playMs));
+    WriteLog(JobLogString);
+    dword speed = seconds ? (dword)(((processed >> 20) * 60) / seconds) : 0;
+    double ratio = seconds ? (double)(dword)playMs / (double)(dword)(seconds * 1000) : 0.0;
+    FileSizeToString(processed, size);
+    snprintf(JobLogString, sizeof JobLogString,
+             "  ...Processed packets: %d, %s, %d MB/min, Ratio=%1.1fx", (int)t.VideoPackets, size,
+             (int)speed, ratio);
+    WriteLog(JobLogString);
+    FileSizeToString(unprocessed, size);
+    snprintf(JobLogString, sizeof JobLogString, "  ...Unprocessed packets: %d, %s",
+             (int)t.OtherPackets, size);
+    WriteLog(JobLogString);
+  }
+  if (FileSizeProcessed) *FileSizeProcessed += t.FilePosition.load();
+  ClearThreadCommMvt();
+  return crypted;
+}
+
+void StopNavThread(void) {
+  if (!ThreadCommMvt.ThreadRunning.load()) return;
+  ThreadCommMvt.StopRequest.store(1);
+  // The thread looks at the request before every packet.
+  while (ThreadCommMvt.ThreadRunning.load()) TAP_Delay(1);
 }

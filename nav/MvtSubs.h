@@ -2,6 +2,8 @@
 // and the helpers around the nav files.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <stddef.h>
 #include <stdint.h>
@@ -76,3 +78,25 @@ void DeleteNewNav(const char *RecPath);
 // activation. Results are in ThreadCommMvt and the log.
 void GenerateSDNAV(const char *RecPath, bool Is192);
 void GenerateHDNAV(const char *RecPath, bool Is192);
+
+// ---------------------------------------------------------------- the state machine's side
+// Starts a nav job for RecPath: clears ThreadCommMvt, copies the path and the
+// settings IgnoreCryptedPacketsStartms, IgnoreCryptedPacketsms and KeepOrigNav,
+// sets ThreadRunning and creates the thread (*Thread receives its handle).
+// 1 on success; 0 after logging "  ...failed to create the MVT thread: %s"
+// (ThreadRunning is then 0 again).
+int StartNavThread(const char *RecPath, pthread_t *Thread);
+// Progress of the running job, once per state-machine step: the size line
+// once the thread knows the size (*DisplayFileSize is cleared then), and every
+// 20 ticks (*NextUpdate) the processed size echoed to the console when it
+// changed (LastSizeString, 24 bytes) and the window's bar over the whole run.
+void NavJobProgress(dword now, int *DisplayFileSize, dword *NextUpdate, char *LastSizeString,
+                    uint64_t TotalFileSize, uint64_t FileSizeProcessed);
+// After the thread has ended: sets mvt_HasBeenScanned, then either handles an
+// encryption abort (crypt flag 1, move to AutoDescramble when QuorrelEnabled)
+// or confirms the crypt flag and logs the play time and packet statistics.
+// Adds the bytes scanned to *FileSizeProcessed and clears ThreadCommMvt.
+// Returns 1 when the recording was found encrypted (it must not be stripped).
+int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *FileSizeProcessed);
+// Asks a running nav thread to stop and waits until it has ended.
+void StopNavThread(void);
