@@ -300,7 +300,9 @@ void TAP_Osd_RestoreBox(word rgn, dword x, dword y, dword w, dword h, const void
 }
 
 // Unpacks GD_COMPRESS_RLE32 runs into the region at (x, y); a sprite leaves
-// fully transparent pixels alone. Malformed data draws what came before it.
+// fully transparent pixels alone. The runs are checked before anything is
+// drawn: a graphic whose runs do not add up to width x height is refused and
+// leaves the region untouched.
 int TAP_Osd_PutGd(word rgn, int x, int y, const TYPE_GrData *gd, bool sprite) {
   std::lock_guard<std::recursive_mutex> lock(osdMutex);
   Region *r = Find(rgn, "TAP_Osd_PutGd");
@@ -314,19 +316,26 @@ int TAP_Osd_PutGd(word rgn, int x, int y, const TYPE_GrData *gd, bool sprite) {
     sim::Guest("TAP_Osd_PutGd: size %u is not %u x %u x 4", gd->size, gd->width, gd->height);
     return -1;
   }
-  int64_t cx = x, cy = y, cw = gd->width, ch = gd->height;
-  bool ok = Clip(*r, "TAP_Osd_PutGd", rgn, cx, cy, cw, ch);
-  const byte *p = gd->data;
+  // First pass: the runs must cover exactly the picture, each with a count
+  // above 0. Reading stops at the first run that would overshoot.
   int64_t n = 0;
-  while (n < total) {
+  size_t runs = 0;
+  for (const byte *p = gd->data; n < total; p += GD_RUN_SIZE, runs++) {
     word count = (word)(p[0] | p[1] << 8);
-    dword pixel = (dword)p[2] | (dword)p[3] << 8 | (dword)p[4] << 16 | (dword)p[5] << 24;
-    p += GD_RUN_SIZE;
     if (count == 0 || n + count > total) {
       sim::Guest("TAP_Osd_PutGd: bad run of %u pixels at pixel %lld", count, (long long)n);
       return -1;
     }
-    for (word k = 0; k < count; k++, n++) {
+    n += count;
+  }
+  int64_t cx = x, cy = y, cw = gd->width, ch = gd->height;
+  bool ok = Clip(*r, "TAP_Osd_PutGd", rgn, cx, cy, cw, ch);
+  const byte *p = gd->data;
+  n = 0;
+  for (size_t k = 0; k < runs; k++, p += GD_RUN_SIZE) {
+    word count = (word)(p[0] | p[1] << 8);
+    dword pixel = (dword)p[2] | (dword)p[3] << 8 | (dword)p[4] << 16 | (dword)p[5] << 24;
+    for (word i = 0; i < count; i++, n++) {
       int64_t px = x + n % gd->width, py = y + n / gd->width;
       if (px < cx || px >= cx + cw || py < cy || py >= cy + ch) continue;
       if (sprite && (pixel >> 24) == 0) continue;

@@ -128,11 +128,19 @@ TEST_F(OsdTest, PutGdUnpacksRunsAndSaveRestoreBox) {
     TAP_Osd_GetPixel((word)r, (dword)(3 + i % W), (dword)(2 + i / W), &px);
     EXPECT_EQ(px, (pixels[(size_t)i] >> 24) ? pixels[(size_t)i] : 0xFFAAAAAAu) << i;
   }
-  // A graphic whose runs do not add up is refused.
+  // A graphic whose runs do not add up is refused and draws nothing. The
+  // record carries no packed length, so the data ends in a zero run (a bad
+  // run) where a reader must stop.
+  std::vector<byte> truncated = packed;
+  truncated.insert(truncated.end(), GD_RUN_SIZE, 0);
   TYPE_GrData bad = gd;
+  bad.data = truncated.data();
   bad.height = H + 1;
   bad.size = W * (H + 1) * 4;
   EXPECT_NE(TAP_Osd_PutGd((word)r, 0, 0, &bad, false), 0);
+  dword untouched = 0;
+  TAP_Osd_GetPixel((word)r, 0, 0, &untouched);
+  EXPECT_EQ(untouched, 0xFFAAAAAAu);
 
   byte *saved = TAP_Osd_SaveBox((word)r, 3, 2, W, H);
   ASSERT_NE(saved, nullptr);
