@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "lib/tapcom/tapcom.h"
-#include "lib/trace/trace.h"
+#include "lib/kwlib.h"  // the whole library through its umbrella header
 #include "sim/host.h"
 #include "tests/support/boxhost.h"
 
