@@ -246,7 +246,10 @@ extern bool WrongEndian;
 // Decodes a header for a system type (0: the running receiver's). 1 for types
 // 1-8, 11 and 13 and above (the latter decode only magic and version); 0 when
 // the magic is not "TFrc" (HeaderMagic still set), for types 0, 9, 10, 12 or
-// null arguments. Buffer must hold the model's whole header.
+// null arguments. Buffer must hold the model's whole header. The TF7k7HDPVR
+// keeps magic and version at 1232 and is always read little-endian; for the
+// other models version bytes 0x50 0x00, 0x80 0x00 or 0x50 0x10 mark a
+// big-endian header (WrongEndian).
 int HDD_DecodeRECHeader(const byte *Buffer, RecHeaderInfo *Info, int SystemType);
 // Encodes Info into Buffer (RECHEADER_BUFFER_SIZE bytes, cleared first) for a
 // system type (0: the running receiver's). 1 for 1-8, 11 and 13 and above

@@ -12,6 +12,10 @@ extern const char *RecExtension;  // ".rec" or ".mpg"; null until known
 // such record). Only complete records are looked at.
 const byte *FindModelRecord(word sysId);
 
+// The name length is one byte: a longer name is cut to it, so that the
+// length stored still says where the description begins.
+constexpr size_t EVENTNAME_MAX = 255;
+
 // Copies a text field of at most n bytes into out (n + 1 bytes), stopping at
 // the first NUL; always terminates.
 void CopyText(char *out, const byte *src, size_t n);

@@ -29,8 +29,9 @@ const OldLayout kLayoutT = {0, 24, FLAGS_DCBA_LOW, TP_TER_OLD, 52, 0, 68, 70, fa
 const OldLayout kLayoutC = {0, 24, FLAGS_ABCD_LOW, TP_CAB_OLD, 52, 0, 64, 66, false, 68, 80, 340, 342, 14, 356, 1392, 1396, 1652, {0x50, 0x00}};
 const OldLayout kLayoutT5700 = {0, 24, FLAGS_ABCD_LOW, TP_TER_OLD, 52, 68, 76, 78, false, 80, 92, 352, 354, 14, 368, 1404, 1408, 1664, {0x50, 0x00}};
 const OldLayout kLayoutT5800 = {0, 28, FLAGS_ABCD_LOW, TP_TER_OLD, 56, 0, 72, 74, false, 76, 88, 348, 350, 10, 364, 1400, 1404, 1660, {0x50, 0x10}};
-// Little-endian; its version 0x5000 is stored in that byte order.
-const OldLayout kLayoutTF7k7 = {1232, 28, FLAGS_TMS_HIGH, TP_SAT_7K7, 1288, 0, 1304, 1306, true, 1308, 1320, 1580, 1582, 14, 1596, 2632, 2636, 2892, {0x00, 0x50}};
+// Little-endian fields, but the version bytes are written as the older models
+// write them (0x50 0x00).
+const OldLayout kLayoutTF7k7 = {1232, 28, FLAGS_TMS_HIGH, TP_SAT_7K7, 1288, 0, 1304, 1306, true, 1308, 1320, 1580, 1582, 14, 1596, 2632, 2636, 2892, {0x50, 0x00}};
 
 // The service word: index, number and the four flags.
 static void DecodeServiceBits(word w, RecHeaderInfo *I, OldFlagOrder order) {
@@ -209,7 +210,7 @@ void EncodeOld(byte *B, const RecHeaderInfo *I, const OldLayout &L) {
   setDword(B + L.EventID + 4, I->EventStartTime, be);
   setDword(B + L.EventID + 8, I->EventEndTime, be);
   B[L.EventByte1] = I->EventByte1;
-  size_t n = strnlen(I->EventName, OLD_EVENTTEXT_SIZE);
+  size_t n = strnlen(I->EventName, EVENTNAME_MAX);
   B[L.EventByte1 + 1] = (byte)n;
   B[L.EventByte1 + 2] = I->EventByte2;
   memcpy(B + L.EventByte1 + 3, I->EventName, n);

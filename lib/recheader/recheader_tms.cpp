@@ -146,7 +146,7 @@ void EncodeTMS(byte *B, const RecHeaderInfo *I, TmsVariant V) {
   setDword(B + INF_EVENTENDTIME, I->EventEndTime, be);
   B[INF_EVENTBYTE1] = I->EventByte1;
   B[INF_EVENTBYTE2] = I->EventByte2;
-  size_t n = strnlen(I->EventName, INF_EVENTTEXT_SIZE);
+  size_t n = strnlen(I->EventName, EVENTNAME_MAX);
   B[INF_EVENTNAMELENGTH] = (byte)n;
   memcpy(B + INF_EVENTTEXT, I->EventName, n);
   PutText(B + INF_EVENTTEXT + n, I->EventDescription, INF_EVENTTEXT_SIZE - n);
