@@ -1,0 +1,80 @@
+// One end-to-end run: a fresh box root with the real busybox, a language file
+// and optional settings, the built plug-in started in boxsim with a script,
+// and what the run left behind (exit status, log, console, report, screenshots).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/boxhost.h"
+
+// The report boxsim writes with --report, flattened: nested keys joined with
+// ".", array elements by index ("keys.passed.0"); strings without quotes,
+// numbers and booleans as written.
+typedef std::map<std::string, std::string> FlatJson;
+// Parses a JSON text; false for malformed input.
+bool ParseFlatJson(const std::string &text, FlatJson *out);
+
+// An 8-bit RGB screenshot read back from its PNG.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  // 0xRRGGBB at x, y; 0xFF000000 outside the picture.
+  unsigned Pixel(int x, int y) const;
+};
+// Reads a PNG file; false when it cannot be read.
+bool ReadScreenshot(const std::string &hostPath, Screenshot *out);
+
+class E2eRun : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Box files before the run.
+  void PutLanguageFile();
+  void PutBusybox();
+  void PutSettings(const std::string &ini);
+  void PutFile(const std::string &boxPath, const std::string &data);
+
+  // Runs boxsim on the box root with the given script and extra options;
+  // returns its exit status (-1 when it could not be started). The local
+  // clock starts at kClock unless the options set one.
+  int Run(const std::string &script, const std::vector<std::string> &options = {});
+
+  // After the run.
+  std::vector<std::string> LogLines() const;       // texts without their time stamps
+  std::vector<std::string> LogStamps() const;      // the time stamps alone
+  std::string Console() const;                     // what was echoed to the network console
+  std::string Report(const std::string &key) const;  // "" when absent
+  bool HasReport(const std::string &key) const;
+  std::vector<std::string> ReportList(const std::string &key) const;
+  // A screenshot the script took; it is also kept as an artefact in the build
+  // folder (e2e-artefacts/<test name>/).
+  Screenshot Shot(const std::string &name);
+
+  // Every line of want appears in the log in this order (others may lie between).
+  void ExpectLogInOrder(const std::vector<std::string> &want) const;
+
+  BoxRoot box;
+  FlatJson report;
+  std::string runOutput;  // boxsim's stdout and stderr
+
+  static const char kClock[];  // "2026-12-22 10:00"
+};
+
+// Texts of the test language file by number (English).
+extern const char *const kE2eTexts[42];
+
+// ---------------------------------------------------------------- report keys
+// Names of the fields in boxsim's report.
+extern const char kRepTapExit[];       // true when the plug-in called TAP_Exit
+extern const char kRepTapMain[];       // TAP_Main's result
+extern const char kRepShutdown[];      // device event code of a shutdown request, absent if none
+extern const char kRepKeysPassed[];    // array of key codes the plug-in handed back
+extern const char kRepKeysConsumed[];  // array of key codes the plug-in consumed
+extern const char kRepTapcom[];        // prefix of the message records sent by the script
+
+// A number written in decimal or as "0x..." hex; -1 when it is neither.
+long long ReportNumber(const std::string &text);
