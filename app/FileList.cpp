@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/InfTools.h"
 #include "app/Log.h"
@@ -190,13 +192,16 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
 
   RunWithPath("mkdir -p ", "/mnt/hd/tmp");
   RunWithPath("rm -f ", FILELIST_RAW);
-  char cmd[4096];
+  char cmd[4096], rawHost[1024], listHost[1024];
+  int found = 0;
   if (BuildFindCommand(folder, recursive, otherFileSystems, cmd, sizeof cmd)) {
     int rc = system(cmd);
-    (void)rc;
+    // The shell creates the raw list before it looks for find; a find that
+    // could not be run must not pass for an empty disk.
+    found = rc != -1 && !(WIFEXITED(rc) && (WEXITSTATUS(rc) == 126 || WEXITSTATUS(rc) == 127));
   }
+  if (!found && BoxPath(FILELIST_RAW, rawHost, sizeof rawHost)) unlink(rawHost);
 
-  char rawHost[1024], listHost[1024];
   FILE *raw = BoxPath(FILELIST_RAW, rawHost, sizeof rawHost) ? fopen(rawHost, "r") : nullptr;
   if (!raw) {
     WriteLog("Failed to open the file list");
@@ -238,7 +243,7 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
   fclose(raw);
   fclose(out);
 
-  int found = listed + skipped;
+  found = listed + skipped;
   snprintf(FileListLog, sizeof FileListLog, "%d file%s found, %d file%s marked for Mvt processing.",
            found, found == 1 ? "" : "s", listed, listed == 1 ? "" : "s");
   WriteLog(FileListLog);
