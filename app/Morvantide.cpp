@@ -283,6 +283,9 @@ static void State_WaitShutdown(dword now) {
 static void State_Exit(dword now) {
   (void)now;
   if (isOSDVisible()) return;
+  // A recovery thread has no stop request; unloading the program under it
+  // would pull its code away, so the end waits for it to finish.
+  if (ThreadCommRCN.ThreadRunning.load()) return;
   WriteLog("-------------------------------");
   TerminateOSD();
   CrashCheck_Shutdown(PROGRAM_NAME);
