@@ -126,30 +126,30 @@ TEST_F(PSBufferTest, FirstUnitIsPublishedOnlyWhenTheSecondStarts) {
 
 // ---------------------------------------------------------------- continuity
 
-// Three units; the middle one is hit by a fault in its second packet.
+// Four units; one packet is hit by a fault: the second packet of unit 1, or
+// the unit-start packet of unit 2 (which would have published unit 1).
 struct FaultCase {
   const char *name;
-  int kind;  // 0 repeated counter, 1 skipped counter, 2 error indicator, 3 scrambled
+  int kind;     // 0 repeated counter, 1 skipped counter, 2 error indicator, 3 scrambled
+  bool atStart; // the fault hits the start of unit 2
 };
 static const FaultCase kFaults[] = {
-    {"repeated counter", 0},
-    {"skipped counter", 1},
-    {"transport error", 2},
-    {"scrambled", 3},
+    {"repeated counter", 0, false}, {"skipped counter", 1, false}, {"transport error", 2, false},
+    {"scrambled", 3, false},        {"repeated counter at a start", 0, true},
+    {"transport error at a start", 2, true}, {"scrambled start", 3, true},
 };
 
 TEST_F(PSBufferTest, FaultyPacketLosesOnlyTheUnitBeingCollected) {
   for (const FaultCase &c : kFaults) {
     SCOPED_TRACE(c.name);
     tsw::Writer w;
-    Bytes e0 = Es(600, 1), e1 = Es(600, 2), e2 = Es(600, 3), e3 = Es(10, 4);
-    tsw::PacketSpec opt;
-    w.Pes(0x300, tsw::PesHeader(0xE0, 0, -1, 0), e0);
-    size_t startMiddle = w.data.size();
-    w.Pes(0x300, tsw::PesHeader(0xE0, 0, -1, 0), e1);
-    w.Pes(0x300, tsw::PesHeader(0xE0, 0, -1, 0), e2);
-    w.Pes(0x300, tsw::PesHeader(0xE0, 0, -1, 0), e3);
-    uint8_t *p = w.data.data() + startMiddle + 188;  // second packet of the middle unit
+    Bytes es[4] = {Es(600, 1), Es(600, 2), Es(600, 3), Es(10, 4)};
+    size_t start[4];
+    for (int i = 0; i < 4; i++) {
+      start[i] = w.data.size();
+      w.Pes(0x300, tsw::PesHeader(0xE0, 0, -1, 0), es[i]);
+    }
+    uint8_t *p = w.data.data() + (c.atStart ? start[2] : start[1] + 188);
     uint8_t cc = p[3] & 0x0F;
     switch (c.kind) {
       case 0: p[3] = (uint8_t)((p[3] & 0xF0) | ((cc + 15) & 0x0F)); break;
@@ -160,11 +160,15 @@ TEST_F(PSBufferTest, FaultyPacketLosesOnlyTheUnitBeingCollected) {
     PSBuffer b;
     ASSERT_EQ(PSBuffer_Init(&b, 0x300, 0x4000), 1);
     std::vector<Unit> units = FeedAll(&b, w);
-    // Counter faults also break the packet after the faulty one, which is in
-    // the same unit; the third unit starts cleanly either way.
-    ASSERT_EQ(units.size(), 2u);
-    EXPECT_EQ(units[0].data.size(), 14 + e0.size());
-    EXPECT_EQ(Bytes(units[1].data.begin() + 14, units[1].data.end()), e2);
+    // A counter fault also breaks the packet after the faulty one, which lies
+    // in the same unit. A faulty start publishes nothing and starts nothing,
+    // so unit 2 is lost with unit 1; unit 3 is the last and never published.
+    std::vector<Bytes> want = {es[0]};
+    if (!c.atStart) want.push_back(es[2]);
+    ASSERT_EQ(units.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+      EXPECT_EQ(Bytes(units[i].data.begin() + 14, units[i].data.end()), want[i]) << i;
+    }
     PSBuffer_Free(&b);
   }
 }
@@ -327,6 +331,102 @@ TEST_F(PSBufferTest, UnitThatExactlyFillsTheSlotIsPublished) {
   ASSERT_EQ(units.size(), 1u);
   EXPECT_EQ(units[0].data.size(), 184u * 3);
   EXPECT_EQ(b.ErrorFlags, 0);
+  PSBuffer_Free(&b);
+}
+
+// A section run that outgrows a table PID's buffer is dropped when the next
+// section's start arrives; the sections after it come out whole.
+TEST_F(PSBufferTest, OversizedSectionIsDroppedAndTheNextOnesArrive) {
+  tsw::Writer w;
+  tsw::EitEvent ev;
+  ev.eventId = 1;
+  ev.descriptors = tsw::ShortEventDescriptor("deu", "Name", std::string(200, 'T'));
+  Bytes small = tsw::BuildEit(0x101, 1, 1, {ev});
+  ev.descriptors = tsw::ShortEventDescriptor("deu", std::string(250, 'N'), std::string(250, 'T'));
+  Bytes big = tsw::BuildEit(0x101, 1, 1, {ev, ev, ev});
+  ASSERT_GT(big.size(), 1000u);
+  for (const Bytes *sec : {&small, &big, &small, &small}) w.Section(0x12, *sec);
+  PSBuffer b;
+  ASSERT_EQ(PSBuffer_Init(&b, 0x12, 1000), 1);
+  std::vector<Unit> units = FeedAll(&b, w);
+  ASSERT_EQ(units.size(), 2u);
+  for (const Unit &u : units) {
+    ASSERT_GE(u.data.size(), small.size());
+    EXPECT_EQ(Bytes(u.data.begin(), u.data.begin() + small.size()), small);
+  }
+  EXPECT_EQ(b.ErrorFlags, PSBUFFER_ERR_OVERFLOW);
+  PSBuffer_Free(&b);
+}
+
+// Feeding never allocates: with every later allocation failing, the units
+// still come out as before.
+TEST_F(PSBufferTest, NoAllocationAfterInit) {
+  tsw::Writer w;
+  std::vector<Bytes> es;
+  for (size_t n : {700, 3000, 20, 9000, 50}) {
+    es.push_back(Es(n, (uint8_t)n));
+    w.Pes(0x200, tsw::PesHeader(0xE0, 0, -1, 0), es.back());
+  }
+  PSBuffer b;
+  ASSERT_EQ(PSBuffer_Init(&b, 0x200, 4000), 1);
+  long blocks = SimLiveHeapBlocks();
+  ASSERT_EQ(SimSetFault("memalloc:1+"), 1);
+  std::vector<Unit> units = FeedAll(&b, w);
+  SimClearFaults();
+  EXPECT_EQ(SimLiveHeapBlocks(), blocks);
+  ASSERT_EQ(units.size(), 3u);  // 9000 bytes do not fit
+  const int kept[] = {0, 1, 2};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(Bytes(units[i].data.begin() + 14, units[i].data.end()), es[kept[i]]) << i;
+  }
+  PSBuffer_Free(&b);
+  EXPECT_EQ(SimLiveHeapBlocks(), blocks - 4);
+}
+
+// A failed allocation leaves a cleared record that never publishes and holds
+// no memory.
+TEST_F(PSBufferTest, FailedInitHoldsNothing) {
+  for (int n = 1; n <= 4; n++) {
+    SCOPED_TRACE(n);
+    long blocks = SimLiveHeapBlocks();
+    ASSERT_EQ(SimSetFault(("memalloc:" + std::to_string(n)).c_str()), 1);
+    PSBuffer b;
+    EXPECT_EQ(PSBuffer_Init(&b, 0x200, 0x4000), 0);
+    SimClearFaults();
+    EXPECT_EQ(SimLiveHeapBlocks(), blocks);
+    EXPECT_EQ(b.Filling, nullptr);
+    tsw::Writer w;
+    w.Pes(0x200, tsw::PesHeader(0xE0, 0, -1, 0), Es(100, 1));
+    w.Pes(0x200, tsw::PesHeader(0xE0, 0, -1, 0), Es(100, 2));
+    EXPECT_TRUE(FeedAll(&b, w).empty());
+    PSBuffer_Free(&b);
+  }
+}
+
+// The pointer field of the first start on a table PID skips the tail of a
+// section that began before the recording did.
+TEST_F(PSBufferTest, FirstTableStartSkipsTheTailBeforeIt) {
+  tsw::Writer w;
+  Bytes p(184, 0);
+  p[0] = 3;
+  p[1] = 0xEE;
+  p[2] = 0xEE;
+  p[3] = 0xEE;
+  for (int i = 4; i < 184; i++) p[i] = (uint8_t)i;
+  tsw::PacketSpec s;
+  s.pid = 0x12;
+  s.pusi = true;
+  w.Packet(s, p);
+  p[0] = 0;
+  w.Packet(s, p);
+  PSBuffer b;
+  ASSERT_EQ(PSBuffer_Init(&b, 0x12, 0x4000), 1);
+  std::vector<Unit> units = FeedAll(&b, w);
+  ASSERT_EQ(units.size(), 1u);
+  ASSERT_EQ(units[0].data.size(), 180u);
+  EXPECT_EQ(units[0].data[0], 4);
+  EXPECT_EQ(units[0].pos[0], 8u);
+  EXPECT_EQ(units[0].data.back(), 183);
   PSBuffer_Free(&b);
 }
 
