@@ -192,3 +192,33 @@ TEST_F(LangTest, UnloadEmptiesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files a user's editor or a damaged disk may leave: what is readable is read,
+// the rest is empty, and nothing longer than a value line comes out.
+TEST_F(LangTest, BadFilesGiveWhatIsReadable) {
+  struct Case {
+    const char *name;
+    std::string file;
+    const char *s0, *s1;
+  } const kCases[] = {
+      {"no line end at all", "de_000=eins", "eins", ""},
+      {"line feeds only", "de_000=eins\nde_001=zwei\n", "eins", "zwei"},
+      {"lone carriage returns", "de_000=eins\rde_001=zwei\r", "eins", "zwei"},
+      {"text behind a NUL byte is not read", std::string("de_000=eins\r\n\0de_001=zwei\r\n", 27), "eins", ""},
+      {"value cut by a NUL byte", std::string("de_000=ei\0ns\r\n", 14), "ei", ""},
+      {"binary before the keys", std::string("\xFF\xFE\x01\x7F\r\n", 6) + "de_001=zwei\r\n", "", "zwei"},
+      {"escape at the very end", "de_000=a\\", "a\\", ""},
+      {"only an equals sign", "=\r\n", "", ""},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Load(c.file, 2, -1), INILOCATION_AtAppDir);
+    EXPECT_STREQ(LangGetString(0), c.s0);
+    EXPECT_STREQ(LangGetString(1), c.s1);
+    EXPECT_STREQ(LangGetString(2), "");
+  }
+}
+
+}  // namespace
