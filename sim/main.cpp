@@ -154,7 +154,10 @@ struct Options {
   std::vector<std::string> faults;
 };
 
+void StopConsole();
+
 [[noreturn]] void Fail(const std::string &msg) {
+  StopConsole();
   fprintf(stderr, "boxsim: %s\n", msg.c_str());
   exit(EXIT_USAGE);
 }
@@ -382,7 +385,7 @@ Options opt;
 std::string root;
 std::vector<ScriptAction> script;
 size_t nextAction = 0;
-bool inActions = false;
+bool readingTerminal = false;
 bool interactive = false;
 std::string stdinBuffer;
 std::atomic<bool> interrupted{false};
@@ -662,13 +665,18 @@ void Perform(const ScriptAction &a) {
   bool nested = SimEventDepth() > 0;
   switch (a.kind) {
     case ScriptKind::Key: {
+      // Listed before delivery, so that keys arriving nested keep their order.
+      size_t at = keys.size();
+      keys.push_back(KeyRecord{now, a.a, 0, nested});
       dword r = SimSendEvent(EVT_KEY, a.a, 0);
-      keys.push_back(KeyRecord{now, a.a, r, nested});
+      keys[at].result = r;
       break;
     }
     case ScriptKind::Stop: {
+      size_t at = stops.size();
+      stops.push_back(StopRecord{now, a.a, 0});
       dword r = SimSendEvent(EVT_STOP, a.a, 0);
-      stops.push_back(StopRecord{now, a.a, r});
+      stops[at].result = r;
       break;
     }
     case ScriptKind::Tapcom: {
@@ -685,8 +693,12 @@ void Perform(const ScriptAction &a) {
       rec[TAPCOM_W_TO] = a.hasTo ? a.b : tapId;
       rec[TAPCOM_W_STATUS] = TAPCOM_STATUS_SENT;
       rec[TAPCOM_W_SERVICE] = a.a;
+      size_t at = tapcoms.size();
+      tapcoms.push_back(TapcomRecord{now, a.a, rec[TAPCOM_W_TO], a.c, 0, 0, nested});
       SimSendEvent(EVT_TAPCOM, WordFromPtr(rec), 0);
-      tapcoms.push_back(TapcomRecord{now, a.a, rec[TAPCOM_W_TO], a.c, rec[TAPCOM_W_STATUS], rec[TAPCOM_W_RETURN], nested});
+      // The receiver must be done with the record within the event.
+      tapcoms[at].status = rec[TAPCOM_W_STATUS];
+      tapcoms[at].returned = rec[TAPCOM_W_RETURN];
       SimLowFree(rec);
       break;
     }
@@ -695,7 +707,11 @@ void Perform(const ScriptAction &a) {
       std::string dir = root + "/screenshots";
       mkdir(dir.c_str(), 0777);
       std::string path = dir + "/" + a.file;
-      if (SimScreenshot(path.c_str())) {
+      // Taking the picture is the observer's work: the box's clock stands still meanwhile.
+      if (opt.speed > 0) SimSetClockSpeed(0);
+      int ok = SimScreenshot(path.c_str());
+      if (opt.speed > 0) SimSetClockSpeed(opt.speed);
+      if (ok) {
         screenshots.push_back(path);
       } else {
         fprintf(stderr, "boxsim: cannot write the screenshot %s\n", path.c_str());
@@ -745,11 +761,17 @@ void Housekeeping() {
     lastUptimeSecond = second;
     SimWriteUptime();
   }
-  if (inActions) return;  // an action's event is being handled further up
-  inActions = true;
-  while (nextAction < script.size() && script[nextAction].time <= SimSeconds()) Perform(script[nextAction++]);
-  ReadTerminal();
-  inActions = false;
+  // An action is taken off the list before it runs, so that the next one can
+  // arrive nested while the plug-in handles this one in a long step.
+  while (nextAction < script.size() && script[nextAction].time <= SimSeconds()) {
+    const ScriptAction a = script[nextAction++];
+    Perform(a);
+  }
+  if (!readingTerminal) {
+    readingTerminal = true;
+    ReadTerminal();
+    readingTerminal = false;
+  }
 }
 
 void OnSignal(int) { interrupted = true; }
