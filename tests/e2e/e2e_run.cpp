@@ -14,11 +14,9 @@
 
 const char E2eRun::kClock[] = "2026-12-22 10:00";
 
-const char kRepTapExit[] = "tap_exit";
-const char kRepTapMain[] = "tap_main";
-const char kRepShutdown[] = "shutdown";
-const char kRepKeysPassed[] = "keys.passed";
-const char kRepKeysConsumed[] = "keys.consumed";
+const char kRepTapExit[] = "tap_exit_called";
+const char kRepTapMain[] = "main_result";
+const char kRepShutdown[] = "shutdown_requested";
 const char kRepTapcom[] = "tapcom";
 
 static const char kLngPath[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.lng";
@@ -213,8 +211,7 @@ int E2eRun::Run(const std::string &script, const std::vector<std::string> &optio
   // Each run starts with an empty log, console and screenshot folder.
   unlink(reportPath.c_str());
   unlink(box.Host(kLogPath).c_str());
-  int rc = truncate(box.Host("/dev/pts/0").c_str(), 0);
-  (void)rc;  // no console file yet
+  unlink(box.Host("/console.log").c_str());
   RemoveTree(box.root() + "/screenshots");
   report.clear();
 
@@ -225,9 +222,9 @@ int E2eRun::Run(const std::string &script, const std::vector<std::string> &optio
       if (o == name) return true;
     return false;
   };
-  // Ten times faster than real time keeps the runs short; the limit stops a
-  // plug-in that never ends.
-  if (!given("--speed")) args.insert(args.end(), {"--speed", "10"});
+  // Speed 0: one tick per idle event, so that the script's times fall on the
+  // same steps in every run; the limit stops a plug-in that never ends.
+  if (!given("--speed")) args.insert(args.end(), {"--speed", "0"});
   if (!given("--clock")) args.insert(args.end(), {"--clock", kClock});
   if (!given("--uptime")) args.insert(args.end(), {"--uptime", "600"});
   if (!given("--max-seconds")) args.insert(args.end(), {"--max-seconds", "60"});
@@ -285,7 +282,8 @@ std::vector<std::string> E2eRun::LogStamps() const {
   return stamps;
 }
 
-std::string E2eRun::Console() const { return box.ReadFile("/dev/pts/0"); }
+// boxsim drains the console device into R/console.log.
+std::string E2eRun::Console() const { return box.ReadFile("/console.log"); }
 
 std::string E2eRun::Report(const std::string &key) const {
   auto it = report.find(key);
@@ -304,6 +302,26 @@ std::vector<std::string> E2eRun::ReportList(const std::string &key) const {
   long long n = ReportNumber(Report(key + ".count"));
   for (long long i = 0; i < n; i++) items.push_back(Report(key + "." + std::to_string(i)));
   return items;
+}
+
+std::vector<long long> E2eRun::Keys(bool consumed) const {
+  std::vector<long long> codes;
+  long long n = ReportNumber(Report("keys.count"));
+  for (long long i = 0; i < n; i++) {
+    std::string at = "keys." + std::to_string(i);
+    if ((Report(at + ".consumed") == "true") == consumed) codes.push_back(ReportNumber(Report(at + ".code")));
+  }
+  return codes;
+}
+
+std::vector<std::pair<long long, long long>> E2eRun::DeviceEvents() const {
+  std::vector<std::pair<long long, long long>> events;
+  long long n = ReportNumber(Report("device_events.count"));
+  for (long long i = 0; i < n; i++) {
+    std::string at = "device_events." + std::to_string(i);
+    events.push_back({ReportNumber(Report(at + ".event")), ReportNumber(Report(at + ".param"))});
+  }
+  return events;
 }
 
 Screenshot E2eRun::Shot(const std::string &name) {

@@ -46,10 +46,14 @@ class E2eRun : public ::testing::Test {
   // After the run.
   std::vector<std::string> LogLines() const;       // texts without their time stamps
   std::vector<std::string> LogStamps() const;      // the time stamps alone
-  std::string Console() const;                     // what was echoed to the network console
+  std::string Console() const;  // what was echoed to the network console, a line per message
   std::string Report(const std::string &key) const;  // "" when absent
   bool HasReport(const std::string &key) const;
   std::vector<std::string> ReportList(const std::string &key) const;
+  // Codes of the keys the plug-in consumed (true) or handed back (false).
+  std::vector<long long> Keys(bool consumed) const;
+  // Device events the plug-in sent to the firmware, as event and parameter.
+  std::vector<std::pair<long long, long long>> DeviceEvents() const;
   // A screenshot the script took; it is also kept as an artefact in the build
   // folder (e2e-artefacts/<test name>/).
   Screenshot Shot(const std::string &name);
@@ -69,12 +73,10 @@ extern const char *const kE2eTexts[42];
 
 // ---------------------------------------------------------------- report keys
 // Names of the fields in boxsim's report.
-extern const char kRepTapExit[];       // true when the plug-in called TAP_Exit
-extern const char kRepTapMain[];       // TAP_Main's result
-extern const char kRepShutdown[];      // device event code of a shutdown request, absent if none
-extern const char kRepKeysPassed[];    // array of key codes the plug-in handed back
-extern const char kRepKeysConsumed[];  // array of key codes the plug-in consumed
-extern const char kRepTapcom[];        // prefix of the message records sent by the script
+extern const char kRepTapExit[];   // true when the plug-in called TAP_Exit
+extern const char kRepTapMain[];   // TAP_Main's result
+extern const char kRepShutdown[];  // true when a shutdown device event was sent
+extern const char kRepTapcom[];    // the message records the script sent, in order
 
 // A number written in decimal or as "0x..." hex; -1 when it is neither.
 long long ReportNumber(const std::string &text);

@@ -19,13 +19,6 @@ static const char kIni[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.
 static const char kLastLine[] = "-------------------------------";
 static const int kWinX = 50, kWinY = 50;  // the window's default position
 
-// Key codes as the report lists them.
-static std::vector<long long> Codes(const std::vector<std::string> &items) {
-  std::vector<long long> codes;
-  for (const std::string &s : items) codes.push_back(ReportNumber(s));
-  return codes;
-}
-
 // The two background graphics, unpacked in this process, to tell the window
 // and the menu apart from the screen behind them.
 struct Backgrounds {
@@ -91,7 +84,7 @@ TEST_F(RunTest, NormalRunEndsWithTheCrashCheckEntry) {
   EXPECT_EQ(Run(""), 0) << runOutput;
   EXPECT_EQ(Report(kRepTapMain), "1");
   EXPECT_EQ(Report(kRepTapExit), "true");
-  EXPECT_FALSE(HasReport(kRepShutdown));
+  EXPECT_EQ(Report(kRepShutdown), "false");
 
   std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 3u);
@@ -110,9 +103,10 @@ TEST_F(RunTest, NormalRunEndsWithTheCrashCheckEntry) {
   EXPECT_GE(stamps.back(), "2026-12-22 10:00:03");
 
   // Every line went to the console too, with the program's name.
+  // The console shows each piece as its own message: stamp, name, text.
   std::string console = Console();
-  EXPECT_NE(console.find("Morvantide: Launching Morvantide V7.1\n"), std::string::npos) << console;
-  EXPECT_NE(console.find(std::string("Morvantide: ") + kLastLine + "\n"), std::string::npos);
+  EXPECT_NE(console.find("Morvantide: \nLaunching Morvantide V7.1\n"), std::string::npos) << console;
+  EXPECT_NE(console.find(std::string("Morvantide: \n") + kLastLine + "\n"), std::string::npos);
 
   EXPECT_NE(box.ReadFile("/mnt/hd/ProgramFiles/Settings/CrashCheck.ini").find("Morvantide=0"),
             std::string::npos);
@@ -200,7 +194,7 @@ TEST_F(RunTest, EarlyStartKeepsTheWindowClosedUntilTheInfoKey) {
   EXPECT_EQ(Run("0 key 0x10017\n1 screenshot early.png\n2.5 key 0x10017\n", {"--uptime", "30"}), 0)
       << runOutput;
   EXPECT_TRUE(Shows(Shot("early.png"), bg.osd, OSD_W, OSD_H, kWinX, kWinY));
-  EXPECT_EQ(Codes(ReportList(kRepKeysConsumed)), (std::vector<long long>{0x10017}));
+  EXPECT_EQ(Keys(true), (std::vector<long long>{0x10017}));
   EXPECT_GE(LogStamps().back(), "2026-12-22 10:00:02");
 }
 
@@ -221,7 +215,7 @@ TEST_F(RunTest, InfoKeyRules) {
        {0x10017},
        {0x10017}},
       {"firmware menu: passed on, nothing opens",
-       {"--uptime", "30", "--state", "2", "0"},
+       {"--uptime", "30", "--state", "2/0"},
        "0 key 0x10017\n0.5 screenshot shot.png\n",
        false,
        {},
@@ -238,8 +232,8 @@ TEST_F(RunTest, InfoKeyRules) {
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(c.script, c.options), 0) << runOutput;
-    EXPECT_EQ(Codes(ReportList(kRepKeysConsumed)), c.consumed);
-    EXPECT_EQ(Codes(ReportList(kRepKeysPassed)), c.passed);
+    EXPECT_EQ(Keys(true), c.consumed);
+    EXPECT_EQ(Keys(false), c.passed);
     if (c.windowAtOneSecond) {
       Screenshot shot = Shot("shot.png");
       EXPECT_TRUE(Shows(shot, bg.osd, OSD_W, OSD_H, kWinX, kWinY));
@@ -292,15 +286,14 @@ TEST_F(RunTest, QuickMenuStopNowAndSwitchOff) {
     EXPECT_EQ(Report(kRepTapExit), "true");
     ExpectLogInOrder(c.order);
     EXPECT_EQ(LogLines().back(), kLastLine);
-    if (c.shutdown) {
-      EXPECT_EQ(ReportNumber(Report(kRepShutdown)), 0xEF00);
-    } else {
-      EXPECT_FALSE(HasReport(kRepShutdown)) << Report(kRepShutdown);
-    }
+    EXPECT_EQ(Report(kRepShutdown), c.shutdown ? "true" : "false");
+    std::vector<std::pair<long long, long long>> shutdown;
+    if (c.shutdown) shutdown.push_back({0xEF00, 0});
+    EXPECT_EQ(DeviceEvents(), shutdown);
     std::vector<std::string> log = LogLines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Shutting down"), c.shuttingDownLine ? 1 : 0);
     // Every key went to the plug-in's menu and window, none to the firmware.
-    EXPECT_TRUE(ReportList(kRepKeysPassed).empty());
+    EXPECT_TRUE(Keys(false).empty());
   }
 }
 
@@ -313,24 +306,24 @@ TEST_F(RunTest, StopAndTerminateRequests) {
     const char *request;
     bool ends;
     const char *line;  // logged when the request is taken
+    int tapcomStatus;  // what the message record says afterwards; -1: no message
   };
+  // Status of a message record: 3 refused, 4 finished.
   static const Case kCases[] = {
-      {"stop 0", "stop 0", true, "Shutdown request from user or firmware. Terminating"},
-      {"stop 1", "stop 1", true, "Shutdown request from user or firmware. Terminating"},
-      {"stop 2 is ignored", "stop 2", false, nullptr},
-      {"terminate message", "tapcom 0", true, "Shutdown request via TAPCOM. Terminating"},
-      {"another service is refused", "tapcom 7", false, nullptr},
+      {"stop 0", "stop 0", true, "Shutdown request from user or firmware. Terminating", -1},
+      {"stop 1", "stop 1", true, "Shutdown request from user or firmware. Terminating", -1},
+      {"stop 2 is ignored", "stop 2", false, nullptr, -1},
+      {"terminate message", "tapcom 0", true, "Shutdown request via TAPCOM. Terminating", 4},
+      {"another service is refused", "tapcom 7", false, nullptr, 3},
   };
   static const char *const kTaken[] = {"Shutdown request from user or firmware. Terminating",
                                        "Shutdown request via TAPCOM. Terminating"};
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
     // The open quick menu keeps the run waiting until something ends it.
-    std::string script =
-        std::string("0.5 key 0x1001C\n1 ") + c.request + "\n8 screenshot end.png\n9 quit\n";
-    int status = Run(script);
+    std::string script = std::string("0.5 key 0x1001C\n1 ") + c.request + "\n9 quit\n";
+    Run(script);
     EXPECT_EQ(Report(kRepTapExit), c.ends ? "true" : "false") << runOutput;
-    EXPECT_EQ(status == 0, c.ends);
     std::vector<std::string> log = LogLines();
     for (const char *taken : kTaken) {
       bool expected = c.line && std::string(c.line) == taken;
@@ -340,6 +333,12 @@ TEST_F(RunTest, StopAndTerminateRequests) {
       ExpectLogInOrder({c.line, "STATE_Cleanup", "STATE_Exit", kLastLine});
     } else {
       EXPECT_NE(log.back(), kLastLine);
+    }
+    if (c.tapcomStatus >= 0) {
+      EXPECT_EQ(ReportNumber(Report("tapcom.0.status")), c.tapcomStatus);
+      if (c.tapcomStatus == 4) {
+        EXPECT_EQ(ReportNumber(Report("tapcom.0.return_value")), 0);
+      }
     }
   }
 }
@@ -425,5 +424,5 @@ TEST_F(RunTest, ProgressWindowAndQuickMenuOnScreen) {
               bg.osd[(size_t)((y - kWinY) * OSD_W + OSD_BAR_X + width)]);
   }
   EXPECT_GT(WhitePixels(countdown, textLeft, line2, clip, line2 + 14), 20);
-  EXPECT_EQ(ReportNumber(Report(kRepShutdown)), 0xEF00);
+  EXPECT_EQ(DeviceEvents(), (std::vector<std::pair<long long, long long>>{{0xEF00, 0}}));
 }

@@ -1,12 +1,14 @@
 // mkdemo: makes a demo box root for the simulated receiver: the settings
 // folder with a language file and a few settings, the PC's busybox as the
-// box's busybox, a model list, a few recordings made with ffmpeg (cached), and
-// the script that the demo run plays.
+// box's busybox, a model list, recordings made with ffmpeg (cached) with their
+// .inf and, for some, a .nav, a few orphaned side files, and the script that
+// the demo run plays.
 //
 //   mkdemo ROOT [--cache DIR]
 //
 // ROOT must not exist yet or be empty. The ffmpeg outputs are kept in DIR
 // (default: ROOT's parent folder/demo-cache) and copied from there next time.
+// More content is one more row in kRecordings or kSideFiles.
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +20,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "lib/firmware/firmware.h"
+#include "lib/recheader/recheader.h"
+#include "nav/MvtSubs.h"
+#include "sim/host.h"
 
 namespace {
 
@@ -65,9 +72,13 @@ std::string OwnFolder() {
 
 // ---------------------------------------------------------------- language file
 
-// The texts on screen and the one log format, English and German. Numbers
-// without a role in this program are kept free with a marker text, so that
-// every number of the 42 is present in both languages.
+// All 42 texts in English and German. The numbers with a role: 2 and 3 the
+// values of a switch, 23 and 24 the progress captions, 25 the message before
+// an auto-descramble window, 26 the format of the per-recording log line, 27
+// and 28 the end messages, 29 to 32 the quick-menu lines. The others belong to
+// screens of the menu framework and are given plain texts of their kind.
+constexpr int kLangStrings = 42;
+
 struct LangText {
   int number;
   const char *en;
@@ -78,6 +89,25 @@ const LangText kTexts[] = {
     {1, "Recordings", "Aufnahmen"},
     {2, "off", "aus"},
     {3, "on", "ein"},
+    {4, "Yes", "Ja"},
+    {5, "No", "Nein"},
+    {6, "OK", "OK"},
+    {7, "Cancel", "Abbrechen"},
+    {8, "Exit", "Beenden"},
+    {9, "Settings", "Einstellungen"},
+    {10, "Save", "Speichern"},
+    {11, "Back", "Zur\xc3\xbc" "ck"},
+    {12, "Page up", "Seite hoch"},
+    {13, "Page down", "Seite runter"},
+    {14, "Select", "Ausw\xc3\xa4hlen"},
+    {15, "Please wait...", "Bitte warten..."},
+    {16, "Error", "Fehler"},
+    {17, "Warning", "Warnung"},
+    {18, "Information", "Information"},
+    {19, "Nav files", "Nav-Dateien"},
+    {20, "Inf files", "Inf-Dateien"},
+    {21, "Auto-descramble", "Automatische Entschl\xc3\xbcsselung"},
+    {22, "Stripping", "Verkleinern"},
     {23, "Recording %d of %d", "Aufnahme %d von %d"},
     {24, "Nothing to do", "Nichts zu tun"},
     {25, "Auto-descrambling starts soon. Switching off.",
@@ -89,62 +119,150 @@ const LangText kTexts[] = {
     {30, "Stop after this recording", "Nach dieser Aufnahme anhalten"},
     {31, "Stop now", "Jetzt anhalten"},
     {32, "Recordings still to do", "Noch zu bearbeitende Aufnahmen"},
+    {33, "Files list", "Dateiliste"},
+    {34, "No recordings found", "Keine Aufnahmen gefunden"},
+    {35, "Recording is playing", "Aufnahme wird abgespielt"},
+    {36, "Recording in progress", "Aufnahme l\xc3\xa4uft"},
+    {37, "Encrypted", "Verschl\xc3\xbcsselt"},
+    {38, "Moved to AutoDescramble", "Nach AutoDescramble verschoben"},
+    {39, "Recovered recordings", "Wiederhergestellte Aufnahmen"},
+    {40, "Time left", "Restzeit"},
+    {41, "Version", "Version"},
 };
-constexpr int kLangStrings = 42;
 
 std::string LanguageFile() {
   std::ostringstream out;
   out << "; Morvantide texts: <language>_<number>=text\r\n";
   for (const char *lang : {"en", "de"}) {
-    for (int i = 0; i < kLangStrings; i++) {
-      const LangText *t = nullptr;
-      for (const LangText &x : kTexts)
-        if (x.number == i) t = &x;
+    for (const LangText &t : kTexts) {
       char key[16];
-      snprintf(key, sizeof key, "%s_%3.3d", lang, i);
-      out << key << "=";
-      if (t)
-        out << (lang[0] == 'e' ? t->en : t->de);
-      else
-        out << (lang[0] == 'e' ? "(free)" : "(frei)");
-      out << "\r\n";
+      snprintf(key, sizeof key, "%s_%3.3d", lang, t.number);
+      out << key << "=" << (lang[0] == 'e' ? t.en : t.de) << "\r\n";
     }
   }
   return out.str();
 }
+static_assert(sizeof kTexts / sizeof kTexts[0] == kLangStrings, "every text in both languages");
 
 // ---------------------------------------------------------------- recordings
 
-struct Recording {
-  const char *cacheName;  // file in the cache folder
-  const char *boxPath;    // below ROOT/mnt/hd/DataFiles
-  const char *ffmpegArgs; // everything between the inputs and the output
+// How a recording arrives on the demo disk.
+enum Sidecars : unsigned {
+  WITH_INF = 1,  // a header written as the receiver would have written it
+  WITH_NAV = 2,  // a nav file built in advance, so that there is nothing to do
 };
 
-// Short test-pattern recordings: MPEG-2 SD in 188-byte packets, H.264 HD in
-// 192-byte units, and a second SD recording in a subfolder.
-const Recording kRecordings[] = {
-    {"demo-sd.ts", "Nature SD.rec",
-     "-f lavfi -i testsrc2=size=720x576:rate=25:duration=8 "
-     "-f lavfi -i sine=frequency=440:duration=8 "
-     "-c:v mpeg2video -b:v 3M -g 12 -bf 2 -c:a mp2 -b:a 128k -f mpegts"},
-    {"demo-hd.m2ts", "Concert HD.rec",
-     "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=8 "
-     "-f lavfi -i sine=frequency=660:duration=8 "
-     "-c:v libx264 -preset veryfast -b:v 4M -g 25 -c:a mp2 -b:a 128k "
-     "-f mpegts -mpegts_m2ts_mode 1"},
-    {"demo-sd2.ts", "Series/Episode 1.rec",
-     "-f lavfi -i smptebars=size=720x576:rate=25:duration=5 "
-     "-f lavfi -i sine=frequency=880:duration=5 "
-     "-c:v mpeg2video -b:v 2M -g 12 -bf 2 -c:a mp2 -b:a 128k -f mpegts"},
+struct Recording {
+  const char *cacheName;   // file in the cache folder
+  const char *boxPath;     // below ROOT/mnt/hd/DataFiles
+  const char *ffmpegArgs;  // everything between the inputs and the output
+  unsigned sidecars;
+  bool hd;                 // H.264 video (else MPEG-2)
+  const char *service;     // header fields
+  const char *event;
+  const char *description;
+  int minutes;             // recording length the header states
 };
+
+// ffmpeg's transport-stream writer puts the PMT on 0x1000, video on 0x100
+// (also carrying the PCR) and audio on 0x101, service id 1.
+constexpr word kPmtPid = 0x1000, kVideoPid = 0x100, kAudioPid = 0x101, kServiceId = 1;
+constexpr byte kStreamMpeg2 = 0x02, kStreamH264 = 0x1B, kStreamMpegAudio = 0x03;
+
+#define SD_VIDEO(src, secs)                                                                  \
+  "-f lavfi -i " src "=size=720x576:rate=25:duration=" secs " -f lavfi -i sine=frequency=440:" \
+  "duration=" secs " -c:v mpeg2video -b:v 3M -g 12 -bf 2 -c:a mp2 -b:a 128k"
+#define HD_VIDEO(src, secs)                                                                 \
+  "-f lavfi -i " src "=size=1280x720:rate=25:duration=" secs " -f lavfi -i sine=frequency=660:" \
+  "duration=" secs " -c:v libx264 -preset veryfast -b:v 4M -g 25 -c:a mp2 -b:a 128k"
+#define UNITS_192 " -mpegts_m2ts_mode 1"
+
+// SD and HD, 188-byte packets and 192-byte units, with and without .nav, one
+// without .inf (long enough for its header to be rebuilt from the stream).
+const Recording kRecordings[] = {
+    {"sd-188.ts", "Nature SD.rec", SD_VIDEO("testsrc2", "12"), WITH_INF, false, "Demo One",
+     "Nature", "Animals of the north.", 12},
+    {"hd-192.m2ts", "Concert HD.rec", HD_VIDEO("testsrc2", "12") UNITS_192, WITH_INF, true,
+     "Demo HD", "Concert", "An evening of music.", 12},
+    {"sd-192.m2ts", "News SD.rec", SD_VIDEO("smptebars", "8") UNITS_192, WITH_INF, false,
+     "Demo One", "News", "The news of the day.", 8},
+    {"sd-188-2.ts", "Series/Episode 1.rec", SD_VIDEO("smptebars", "6"), WITH_INF | WITH_NAV,
+     false, "Demo Two", "Series", "Episode 1.", 6},
+    {"hd-188.ts", "Series/Episode 2.rec", HD_VIDEO("testsrc", "20") " -muxrate 4M", 0, true, "", "", "", 20},
+};
+
+// Orphaned side files: their recording is gone.
+struct SideFile {
+  const char *boxPath;  // below ROOT/mnt/hd/DataFiles
+  const char *content;
+};
+const SideFile kSideFiles[] = {
+    {"Old Film.rec.nav", "not a nav any more"},
+    {"Old Film.cut", "not a cut list any more"},
+};
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  long era = (y >= 0 ? y : y - 399) / 400;
+  long yoe = y - era * 400;
+  long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// TF time (MJD x 65536 + hour x 256 + minute) of a local date and time.
+dword TFTime(int y, int mo, int d, int h, int mi) {
+  long mjd = DaysFromCivil(y, mo, d) + 40587;  // 1970-01-01 is MJD 40587
+  return (dword)mjd << 16 | (dword)h << 8 | (dword)mi;
+}
+
+// The recording's header in the satellite TMS layout.
+bool WriteInf(const Recording &r, const std::string &target) {
+  static RecHeaderInfo info;
+  memset(&info, 0, sizeof info);
+  info.StartTime = TFTime(2026, 12, 20, 20, 15);
+  info.DurationMin = (word)r.minutes;
+  info.ServiceType = 0;  // TV
+  info.ServiceID = kServiceId;
+  info.PMTPID = kPmtPid;
+  info.PCRPID = kVideoPid;
+  info.VideoPID = kVideoPid;
+  info.AudioPID = kAudioPid;
+  info.VideoStreamType = r.hd ? kStreamH264 : kStreamMpeg2;
+  info.AudioStreamType = kStreamMpegAudio;
+  snprintf(info.ServiceName, sizeof info.ServiceName, "%s", r.service);
+  info.EventDuration = (dword)r.minutes;
+  info.EventID = 1000;
+  info.EventStartTime = info.StartTime;
+  info.EventEndTime = TFTime(2026, 12, 20, 20, 15 + r.minutes);
+  snprintf(info.EventName, sizeof info.EventName, "%s", r.event);
+  snprintf(info.EventDescription, sizeof info.EventDescription, "%s", r.description);
+  std::vector<byte> buffer(RECHEADER_BUFFER_SIZE);
+  if (!HDD_EncodeRECHeader(buffer.data(), &info, ST_TMSS)) return false;
+  std::ofstream out(target + ".inf", std::ios::binary);
+  out.write((const char *)buffer.data(), INF_SIZE);
+  return (bool)out;
+}
+
+// Builds the recording's nav with the plug-in's own nav job, run in this
+// process on the demo root.
+bool WriteNav(const std::string &boxPath) {
+  ClearThreadCommMvt();
+  snprintf(ThreadCommMvt.FileName, sizeof ThreadCommMvt.FileName, "%s", boxPath.c_str());
+  ThreadCommMvt.ThreadRunning.store(1);
+  GenerateNAV(nullptr);
+  bool ok = ThreadCommMvt.NavRecords > 0 && !ThreadCommMvt.EncryptionAbort;
+  ClearThreadCommMvt();
+  return ok;
+}
 
 bool MakeRecording(const Recording &r, const std::string &cache, const std::string &data) {
   std::string cached = cache + "/" + r.cacheName;
   if (!Exists(cached)) {
     std::string tmp = cached + ".part";
-    std::string cmd = std::string("ffmpeg -nostdin -y -loglevel error ") + r.ffmpegArgs + " '" +
-                      tmp + "' && mv '" + tmp + "' '" + cached + "'";
+    std::string cmd = std::string("ffmpeg -nostdin -y -loglevel error ") + r.ffmpegArgs +
+                      " -f mpegts '" + tmp + "' && mv '" + tmp + "' '" + cached + "'";
     if (system(cmd.c_str()) != 0) {
       fprintf(stderr, "mkdemo: ffmpeg failed for %s\n", r.cacheName);
       return false;
@@ -152,7 +270,16 @@ bool MakeRecording(const Recording &r, const std::string &cache, const std::stri
   }
   std::string target = data + "/" + r.boxPath;
   MakeDirs(Dirname(target));
-  return CopyFile(cached, target, 0644);
+  if (!CopyFile(cached, target, 0644)) return false;
+  if ((r.sidecars & WITH_INF) && !WriteInf(r, target)) {
+    fprintf(stderr, "mkdemo: cannot write the header of %s\n", r.boxPath);
+    return false;
+  }
+  if ((r.sidecars & WITH_NAV) && !WriteNav(std::string("/mnt/hd/DataFiles/") + r.boxPath)) {
+    fprintf(stderr, "mkdemo: cannot build the nav of %s\n", r.boxPath);
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- settings and script
@@ -160,14 +287,14 @@ bool MakeRecording(const Recording &r, const std::string &cache, const std::stri
 // StateDebug makes the log show every state of the run.
 const char kSettings[] = "StateDebug=1\r\n";
 
-// Simulated seconds: open the window, show the quick menu, close it again.
+// Simulated seconds: the run opens its window by itself; look at it, open
+// the quick menu below it, close the menu again and let the run go on.
 const char kScript[] =
     "# Morvantide demo: the progress window and its quick menu\n"
-    "0.5 key 0x10017\n"
-    "1.0 screenshot progress.png\n"
-    "1.5 key 0x1001C\n"
-    "2.5 screenshot quickmenu.png\n"
-    "3.0 key 0x10017\n";
+    "0.5 screenshot progress.png\n"
+    "1.0 key 0x1001C\n"
+    "1.5 screenshot quickmenu.png\n"
+    "2.0 key 0x10017\n";
 
 std::string FindBusybox() {
   const char *path = getenv("PATH");
@@ -230,8 +357,18 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  // The nav job below runs on the demo root; what it logs there is not part
+  // of the demo's own log.
+  if (!SimSetBoxRoot(root.c_str())) {
+    fprintf(stderr, "mkdemo: cannot use %s as box root\n", root.c_str());
+    return 1;
+  }
   for (const Recording &r : kRecordings)
     if (!MakeRecording(r, cache, data)) return 1;
+  for (const SideFile &f : kSideFiles)
+    if (!WriteText(data + "/" + f.boxPath, f.content)) return 1;
+  unlink((own + "/Morvantide.log").c_str());
+  unlink((root + "/dev/pts/0").c_str());
 
   printf("demo box root: %s\n", root.c_str());
   return 0;
