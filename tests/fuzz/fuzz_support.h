@@ -1,0 +1,27 @@
+// Shared set-up of the fuzz targets: the library writes its console echo and
+// looks for its files below the simulated receiver's box root, so every target
+// first gets a temporary one (never the PC's own /dev/pts or /mnt/hd).
+#pragma once
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "sim/host.h"
+
+// Makes the box root once per process and removes it at exit; false when no
+// temporary folder could be made (the target must not run then).
+inline bool FuzzBoxRoot() {
+  static std::string root;
+  if (!root.empty()) return true;
+  char tmpl[] = "/tmp/morvantide-fuzz-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr || !SimSetBoxRoot(tmpl)) return false;
+  root = tmpl;
+  atexit([] {
+    std::string cmd = "rm -rf '" + root + "'";
+    if (system(cmd.c_str()) != 0) {
+    }
+  });
+  return true;
+}
