@@ -179,6 +179,6 @@ static void HDScanUnit(const byte *Data, int32_t Length, const uint64_t *Pos) {
   }
 }
 
-static const NavGenerator kHDGenerator = {1, "  ...generating HD NAV", HDReset, HDScanUnit};
+const NavGenerator kHDGenerator = {1, "  ...generating HD NAV", HDReset, HDScanUnit};
 
 void GenerateHDNAV(const char *RecPath, bool Is192) { RunNavJob(RecPath, Is192, &kHDGenerator); }

@@ -32,6 +32,11 @@ void NavLogPath(const char *fmt, const char *path) {
   WriteLog(DebugStringThread);
 }
 
+void NavSetOutput(FILE *Out) {
+  fNavOut = Out;
+  NavWriteFailed = 0;
+}
+
 void NavWriteRecord(const byte *Record, int Size) {
   if (!fNavOut) return;
   if (fwrite(Record, 1, (size_t)Size, fNavOut) != (size_t)Size) NavWriteFailed = 1;
@@ -151,8 +156,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
     TAP_MemFree(buf);
     return 0;
   }
-  fNavOut = fNav;
-  NavWriteFailed = 0;
+  NavSetOutput(fNav);
   FrameCounter_Create();
   Gen->Reset();
 
@@ -197,8 +201,9 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
     if (ending) break;
   }
 
-  fNavOut = nullptr;
-  int navOk = fclose(fNav) == 0 && !NavWriteFailed;
+  int navOk = !NavWriteFailed;
+  NavSetOutput(nullptr);
+  navOk = fclose(fNav) == 0 && navOk;
   fclose(fRec);
   PSBuffer_Free(&ps);
   TAP_MemFree(buf);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "platform/tap.h"
 
@@ -18,9 +19,17 @@ struct NavGenerator {
   void (*ScanUnit)(const byte *Data, int32_t Length, const uint64_t *Pos);
 };
 
+// The two generators (SD: MPEG-2, HD: H.264).
+extern const NavGenerator kSDGenerator;
+extern const NavGenerator kHDGenerator;
+
 // Runs the whole job for RecPath. Returns 1 when the nav was handed to
 // ActivateNewNav (end of file), 0 for every other ending.
 int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen);
+
+// Where NavWriteRecord writes (RunNavJob sets the temporary nav; null drops
+// the records).
+void NavSetOutput(FILE *Out);
 
 // Appends one record to the temporary nav file and counts it in
 // ThreadCommMvt.NavRecords. Only valid inside a generator's ScanUnit.

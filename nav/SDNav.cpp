@@ -107,6 +107,6 @@ static void SDScanUnit(const byte *Data, int32_t Length, const uint64_t *Pos) {
   }
 }
 
-static const NavGenerator kSDGenerator = {0, "  ...calculating SD NAV", SDReset, SDScanUnit};
+const NavGenerator kSDGenerator = {0, "  ...calculating SD NAV", SDReset, SDScanUnit};
 
 void GenerateSDNAV(const char *RecPath, bool Is192) { RunNavJob(RecPath, Is192, &kSDGenerator); }
