@@ -371,7 +371,7 @@ int FixInfFile(const char *RecPath) {
     return 0;
   }
   dword offset = 0;
-  bool is192 = is192ByteTS(host, &offset);
+  bool is192 = is192ByteTS(RecPath, &offset);
   const int P = is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
   const dword bufSize = (dword)INFR_BLOCK_PACKETS * P;
 
@@ -437,7 +437,7 @@ int FixInfFile(const char *RecPath) {
   PSBuffer_Free(&pmt);
   pmtStarted = false;
 
-  N = GetNrOfTSPackets(host, is192);
+  N = GetNrOfTSPackets(RecPath, is192);
   eitStarted = true;
   if (PSBuffer_Init(&eit, PID_EIT, INFR_TABLE_SLOT) &&
       fseeko64(f, (off64_t)(N / 2) * P, SEEK_SET) == 0) {
