@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <vector>
 
 #include "lib/firmware/firmware.h"
@@ -117,6 +119,30 @@ TEST_F(RecSlotsTest, SlotFilesFromTheFirmwareTable) {
   }
   EXPECT_EQ(HDD_GetRecSlotFiles(0, nullptr, nullptr, nullptr), 1);
   for (void *r : records) SimLowFree(r);
+}
+
+// System type 0 in the codec means the running receiver's, from the model list.
+TEST_F(RecSlotsTest, CodecAsksTheModelForSystemTypeZero) {
+  RecHeaderInfo in;
+  memset(&in, 0, sizeof in);
+  in.ServiceID = 0x1234;
+  in.TPWord32 = 0x00ABCDEF;
+  in.PSID = 77;
+  std::vector<byte> buf(RECHEADER_BUFFER_SIZE, 0xA5);
+  // Without a model list the type is unknown and both directions refuse.
+  EXPECT_EQ(HDD_EncodeRECHeader(buf.data(), &in, 0), 0);
+  ASSERT_EQ(HDD_EncodeRECHeader(buf.data(), &in, ST_TMSC), 1);
+  RecHeaderInfo out;
+  EXPECT_EQ(HDD_DecodeRECHeader(buf.data(), &out, 0), 0);
+  // A cable receiver: its layout is chosen for type 0.
+  WriteList({{kSysId, "Cable", ST_TMSC, 2, 0}});
+  std::vector<byte> viaModel(RECHEADER_BUFFER_SIZE, 0xA5);
+  ASSERT_EQ(HDD_EncodeRECHeader(viaModel.data(), &in, 0), 1);
+  EXPECT_EQ(viaModel, buf);
+  ASSERT_EQ(HDD_DecodeRECHeader(buf.data(), &out, 0), 1);
+  EXPECT_EQ(out.ServiceID, 0x1234);
+  EXPECT_EQ(out.TPWord32, 0x00ABCDEFu);
+  EXPECT_EQ(out.PSID, 77);
 }
 
 TEST(RecFileNames, WhichNamesAreRecordings) {
