@@ -167,3 +167,34 @@ TEST_F(SettingsTest, WeekdayExceptions) {
     }
   }
 }
+
+// A file the program wrote itself is written back unchanged at every later
+// start, whatever the user added around the program's keys.
+TEST_F(SettingsTest, LaterStartsChangeNoByteOfAnUnchangedFile) {
+  struct Case {
+    const char *name;
+    const char *userLines;  // put in front of the program's own file
+    int hour;
+  } const kCases[] = {
+      {"plain file", "", 12},
+      {"comments and unknown keys", "; mine\r\nUnknown=1\r\n\r\n", 12},
+      {"unsaved keys", "StateDebug=1\r\nTrimwellEnabled=2\r\nFixFileNames=0\r\n", 12},
+      {"today's exception in force", "AutoDescrambleTimeStart3=1300\r\nAutoDescrambleTimeEnd3=1400\r\n", 12},
+  };
+  SimSetLocalTime(2026, 12, 23, 12, 0, 0);
+  CreateSettingsDir();
+  LoadINI();
+  const std::string programFile = ReadFile(kIni);
+  ASSERT_FALSE(programFile.empty());
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.userLines + programFile;
+    WriteFile(kIni, text);
+    for (int run = 0; run < 2; run++) {
+      ResetSettingsGlobals();
+      SimSetLocalTime(2026, 12, 23, c.hour, 0, 0);
+      LoadINI();
+      EXPECT_EQ(ReadFile(kIni), text) << "start " << run;
+    }
+  }
+}
