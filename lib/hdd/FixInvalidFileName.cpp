@@ -4,7 +4,30 @@
 
 #include "lib/hdd/hdd.h"
 #include "lib/hdd/hdd_impl.h"
+#include "lib/recheader/recheader.h"
 #include "lib/text/text.h"
+
+// Longest file name the cleaning keeps, in bytes.
+static constexpr size_t kMaxCleanName = 126;
+
+// Drops illegal characters from the file name in place. The cleaning cuts long
+// names; a recording keeps its extension then (its stem is cut instead), since
+// a recording renamed without it would vanish from the firmware's list and
+// its sidecars would be taken for orphans.
+static void CleanKeepingExtension(char *name) {
+  char ext[HDD_NAME_SIZE] = "";
+  const char *dot = strrchr(name, '.');
+  if (dot && HDD_isRecFileName(name) && strlen(dot) < sizeof ext) strcpy(ext, dot);
+  MakeValidFileName(name, 1);
+  if (!ext[0] || StringEndsWith(name, ext)) return;
+  // The cut took the extension: cut the cleaned stem shorter and put it back.
+  size_t len = strlen(name), keep = kMaxCleanName - strlen(ext);
+  if (len > keep) len = keep;
+  // Never end the stem inside a UTF-8 sequence.
+  while (len > 0 && ((unsigned char)name[len] & 0xC0) == 0x80) len--;
+  name[len] = '\0';
+  strcat(name, ext);
+}
 
 // Returns 1 when the name is already valid or the repair rename succeeded (the
 // new path is then in FileName, which must hold 512 bytes); 0 for an empty or
@@ -34,7 +57,7 @@ int FixInvalidFileName(char *FileName) {
   if (isUTFToppy())
     StrMkUTF8(work, 9);
   else
-    MakeValidFileName(work, 1);
+    CleanKeepingExtension(work);
   InsertAt(work, 0, folder);
 
   if (strcmp(work, FileName) == 0) return 1;

@@ -7,6 +7,8 @@
 #include "lib/hdd/hdd.h"
 #include "lib/hdd/hdd_impl.h"
 #include "lib/path/path.h"
+#include "lib/recheader/recheader.h"
+#include "lib/text/text.h"
 #include "lib/trace/trace.h"
 #include "platform/boxpath.h"
 
@@ -16,6 +18,62 @@ static int BoxEntryExists(const char *boxPath) {
   struct stat st;
   if (!BoxPath(boxPath, host, sizeof host)) return 0;
   return lstat(host, &st) == 0;
+}
+
+// Copies at most size - 1 bytes of src and always terminates dst.
+static void CopyClamped(char *dst, const char *src, size_t size) {
+  size_t n = strlen(src);
+  if (n > size - 1) n = size - 1;
+  memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+void HDD_SplitName(const char *FileName, char *Path, char *Name, char *Ext, int *Index, int *isRec,
+                   int *isDel) {
+  if (!FileName || !FileName[0] || !Name) return;
+
+  const char *slash = strrchr(FileName, '/');
+  const char *rest = slash ? slash + 1 : FileName;
+  if (Path) {
+    size_t n = (size_t)(rest - FileName);
+    if (n > HDD_PATH_SIZE - 1) n = HDD_PATH_SIZE - 1;
+    memcpy(Path, FileName, n);
+    Path[n] = '\0';
+  }
+
+  char name[HDD_PATH_SIZE];
+  CopyClamped(name, rest, sizeof name);
+
+  if (isDel) {
+    *isDel = 0;
+    if (StringEndsWith(name, ".del")) {
+      *isDel = 1;
+      name[strlen(name) - 4] = '\0';
+    }
+  }
+
+  static const char *const kSidecarEndings[] = {".rec.inf", ".mpg.inf", ".ts.inf",
+                                                ".rec.nav", ".mpg.nav", ".ts.nav"};
+  for (const char *ending : kSidecarEndings) {
+    if (StringEndsWith(name, ending)) name[strlen(name) - 4] = '\0';
+  }
+
+  if (isRec) *isRec = HDD_isRecFileName(name) ? 1 : 0;
+
+  char *dot = strrchr(name, '.');
+  if (Ext) CopyClamped(Ext, dot ? dot : "", HDD_PATH_SIZE);
+  if (dot) *dot = '\0';
+
+  if (Index) {
+    *Index = 0;
+    size_t n = strlen(name);
+    if (n >= 3 && name[n - 2] == '-' && name[n - 1] >= '1' && name[n - 1] <= '9') {
+      *Index = name[n - 1] - '0';
+      name[n - 2] = '\0';
+    }
+  }
+
+  CopyClamped(Name, name, HDD_PATH_SIZE);
 }
 
 int HDD_SidecarName(int k, const char *Path, const char *Name, const char *Ext, int Index,
@@ -46,23 +104,20 @@ int HDD_SidecarName(int k, const char *Path, const char *Name, const char *Ext, 
 
 void HDD_MakeUniqueSet(const char *OldPath, char *NewPath) {
   if (!OldPath || !NewPath || !NewPath[0]) return;
-  char oPath[HDD_PATH_SIZE], oName[HDD_NAME_SIZE], oExt[HDD_NAME_SIZE];
+  char oPath[HDD_PATH_SIZE], oName[HDD_PATH_SIZE], oExt[HDD_PATH_SIZE];
   int oIndex = 0, oRec = 0, oDel = 0;
   oName[0] = '\0';
-  SeparateFileNameComponents(OldPath, oPath, oName, oExt, &oIndex, &oRec, &oDel);
-  if (!oRec) {
-    MakeUniqueFileName(NewPath);
-    return;
-  }
+  HDD_SplitName(OldPath, oPath, oName, oExt, &oIndex, &oRec, &oDel);
   int has[HDD_SIDECAR_COUNT];
   char side[HDD_PATH_SIZE];
   for (int k = 0; k < HDD_SIDECAR_COUNT; k++)
-    has[k] = HDD_SidecarName(k, oPath, oName, oExt, oIndex, oDel, side) && BoxEntryExists(side);
+    has[k] = oRec && HDD_SidecarName(k, oPath, oName, oExt, oIndex, oDel, side) &&
+             BoxEntryExists(side);
 
-  char nPath[HDD_PATH_SIZE], nName[HDD_NAME_SIZE], nExt[HDD_NAME_SIZE];
+  char nPath[HDD_PATH_SIZE], nName[HDD_PATH_SIZE], nExt[HDD_PATH_SIZE];
   int nIndex = 0, nDel = 0;
   nName[0] = '\0';
-  SeparateFileNameComponents(NewPath, nPath, nName, nExt, &nIndex, nullptr, &nDel);
+  HDD_SplitName(NewPath, nPath, nName, nExt, &nIndex, nullptr, &nDel);
   const char *marker = nDel ? ".del" : "";
 
   char cand[HDD_PATH_SIZE];
@@ -94,12 +149,12 @@ int HDD_RenameNoReplace(const char *From, const char *To) {
 }
 
 void HDD_RenameSidecars(const char *OldPath, const char *NewPath, int printDiag) {
-  char oPath[HDD_PATH_SIZE], oName[HDD_NAME_SIZE], oExt[HDD_NAME_SIZE];
-  char nPath[HDD_PATH_SIZE], nName[HDD_NAME_SIZE], nExt[HDD_NAME_SIZE];
+  char oPath[HDD_PATH_SIZE], oName[HDD_PATH_SIZE], oExt[HDD_PATH_SIZE];
+  char nPath[HDD_PATH_SIZE], nName[HDD_PATH_SIZE], nExt[HDD_PATH_SIZE];
   int oIndex = 0, oDel = 0, nIndex = 0, nDel = 0;
   oName[0] = nName[0] = '\0';
-  SeparateFileNameComponents(OldPath, oPath, oName, oExt, &oIndex, nullptr, &oDel);
-  SeparateFileNameComponents(NewPath, nPath, nName, nExt, &nIndex, nullptr, &nDel);
+  HDD_SplitName(OldPath, oPath, oName, oExt, &oIndex, nullptr, &oDel);
+  HDD_SplitName(NewPath, nPath, nName, nExt, &nIndex, nullptr, &nDel);
   if (!oName[0] || !nName[0]) return;
   char oldSide[HDD_PATH_SIZE], newSide[HDD_PATH_SIZE];
   for (int k = 0; k < HDD_SIDECAR_COUNT; k++) {

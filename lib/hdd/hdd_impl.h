@@ -10,6 +10,12 @@ constexpr size_t HDD_NAME_SIZE = 128;
 // Number of sidecar kinds that travel with a recording.
 constexpr int HDD_SIDECAR_COUNT = 5;
 
+// SeparateFileNameComponents with Name and Ext of HDD_PATH_SIZE bytes, not cut
+// to 127: the sidecars of a name too long for the firmware (which the name
+// repair shortens) are found by their whole names.
+void HDD_SplitName(const char *FileName, char *Path, char *Name, char *Ext, int *Index, int *isRec,
+                   int *isDel);
+
 // Builds the name of sidecar kind k (0 header, 1 nav, 2 cut list, 3 cut list
 // backup, 4 subtitles) of the recording whose components are given, into out
 // (HDD_PATH_SIZE bytes). Returns 1, or 0 when the name does not fit.
@@ -20,7 +26,7 @@ int HDD_SidecarName(int k, const char *Path, const char *Name, const char *Ext, 
 // of the recording OldPath: the recording name itself and every sidecar name
 // that OldPath actually has. Like MakeUniqueFileName, but a name whose sidecar
 // would land on an existing file counts as taken, so that no sidecar is ever
-// overwritten. For a file that is not a recording it is MakeUniqueFileName.
+// overwritten. For a file that is not a recording only its own name counts.
 void HDD_MakeUniqueSet(const char *OldPath, char *NewPath);
 
 // Renames every existing sidecar of the recording at box path OldPath to the

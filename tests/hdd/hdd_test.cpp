@@ -345,6 +345,16 @@ TEST_F(HddTest, RenameMovesTheSetToTheNewName) {
   EXPECT_EQ(Get("/mnt/hd/DataFiles/Movie.rec"), "taken");
 }
 
+TEST_F(HddTest, RenameFindsTheSidecarsOfANameLongerThanTheNameBuffer) {
+  const std::string longBase = "/mnt/hd/DataFiles/" + std::string(140, 'L');
+  Put(longBase + ".rec", "rec");
+  Put(longBase + ".rec.inf", "inf");
+  Put(longBase + ".cut", "cut");
+  EXPECT_EQ(HDD_Rename((longBase + ".rec").c_str(), "/mnt/hd/DataFiles/Short.rec"), 1);
+  EXPECT_EQ(List("/mnt/hd/DataFiles"), (Names{"Short.cut", "Short.rec", "Short.rec.inf", "Target"}));
+  EXPECT_EQ(Get("/mnt/hd/DataFiles/Short.rec.inf"), "inf");
+}
+
 TEST_F(HddTest, RenameOfAPlainFileAndFailures) {
   Put("/mnt/hd/DataFiles/notes.txt");
   Put("/mnt/hd/DataFiles/notes.cut");
