@@ -18,6 +18,7 @@
 #include "app/TSTools.h"
 #include "app/Tools.h"
 #include "lib/hdd/hdd.h"
+#include "lib/text/text.h"
 #include "lib/time/time.h"
 #include "nav/Orphans.h"
 #include "platform/boxpath.h"
@@ -234,7 +235,10 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
     if (!ToBoxPath(line, folder)) continue;
     char *slash = strrchr(line, '/');
     if (slash > line && slash[-1] == '-') continue;  // folder name ends in '-'
-    if (!IsRegularFile(line)) continue;               // gone since find ran
+    // Only what find was asked for, and still there: a line feed in a file
+    // name splits it into pieces that must not pass for recordings.
+    if (!(StringEndsWith(line, ".rec") || StringEndsWith(line, ".mpg")) || !IsRegularFile(line))
+      continue;
     if (HandleRecording(line, out, lastFolder))
       listed++;
     else

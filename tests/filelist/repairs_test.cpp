@@ -93,6 +93,22 @@ TEST_F(FileListTest, ListsOnlyRecordingsAndHonoursTheDepth) {
   EXPECT_EQ(Get(kDir + "/notes.txt"), "x");
 }
 
+TEST_F(FileListTest, LineFeedsInFileNamesDoNotMakeRecordingsOfThePieces) {
+  // find prints "A\nB.rec" as two lines: ".../A" and "B.rec". Neither piece is
+  // a recording, even though a file A exists with an empty A.inf beside it
+  // (which orphan removal, switched off here, would take for an orphan).
+  RemoveOrphanedFiles = 0;
+  Put(kDir + "/A", "plain file");
+  Put(kDir + "/A.inf", "");
+  Put(kDir + "/A\nB.rec", "rec");
+  Put(kDir + "/Film.rec");
+  Put(kDir + "/Film.rec.nav", "nav");
+  ASSERT_EQ(BuildFileList(kDir.c_str(), 1, 0), 1);
+  EXPECT_TRUE(ProcessList().empty());
+  EXPECT_TRUE(Exists(kDir + "/A.inf"));
+  EXPECT_EQ(LogLines().back(), "1 file found, 0 files marked for Mvt processing.");
+}
+
 TEST_F(FileListTest, MissingFindIsReportedAndNothingIsListed) {
   ASSERT_EQ(unlink(box.Host("/bin/find").c_str()), 0);
   Put(kDir + "/Film.rec");
