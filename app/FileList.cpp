@@ -64,13 +64,16 @@ static int BuildFindCommand(const char *folder, int recursive, int otherFileSyst
 
 // Turns a host path printed by find back into its box path, in place. 0 when
 // it does not lie below the searched folder (a line broken by a line feed in
-// a file name, for instance).
-static int ToBoxPath(char *line, const char *folder) {
-  const char *root = BoxRoot();
-  size_t rl = strlen(root);
-  if (rl && strncmp(line, root, rl) == 0) memmove(line, line + rl, strlen(line + rl) + 1);
-  size_t fl = strlen(folder);
-  return strncmp(line, folder, fl) == 0 && line[fl] == '/';
+// a file name, for instance) or the box path would not fit.
+static int ToBoxPath(char *line, size_t size, const char *folder) {
+  char host[1024];
+  if (!BoxPath(folder, host, sizeof host)) return 0;
+  size_t hl = strlen(host), fl = strlen(folder), ll = strlen(line);
+  if (ll <= hl || strncmp(line, host, hl) != 0 || line[hl] != '/') return 0;
+  if (fl + (ll - hl) >= size) return 0;
+  memmove(line + fl, line + hl, ll - hl + 1);
+  memcpy(line, folder, fl);
+  return 1;
 }
 
 // 1 when the box path is a regular file.
@@ -232,7 +235,7 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
     }
     if (len == 0) continue;
     if (SuppressOSD) TAP_SystemProc();
-    if (!ToBoxPath(line, folder)) continue;
+    if (!ToBoxPath(line, sizeof line, folder)) continue;
     char *slash = strrchr(line, '/');
     if (slash > line && slash[-1] == '-') continue;  // folder name ends in '-'
     // Only what find was asked for, and still there: a line feed in a file
