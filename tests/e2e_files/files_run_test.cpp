@@ -157,8 +157,9 @@ TEST_F(FilesRunTest, EveryRepairOnceAndNothingTwice) {
   PutFile(kDir + "/Keep-/Skip.rec", small);
   PutFile(kDir + "/Keep-/Skip.rec.nav", "");
 
+  // Two nav scans of 7 MB take more than the default limit of simulated time.
   const std::vector<std::string> opts = {"--playing", kDir + "/Playing.rec", "--recording",
-                                         kDir + "/Live.rec"};
+                                         kDir + "/Live.rec", "--max-seconds", "900"};
 
   // ---------------------------------------------------------------- first run
   ASSERT_EQ(Run("", opts), 0) << runOutput;
