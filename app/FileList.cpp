@@ -20,14 +20,10 @@
 #include "lib/hdd/hdd.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
+#include "nav/InfRebuild.h"
 #include "nav/Orphans.h"
 #include "platform/boxpath.h"
 
-#if __has_include("nav/InfRebuild.h")
-#include "nav/InfRebuild.h"
-#endif
-// Weak until the .inf reconstruction is linked into every build.
-int FixInfFile(const char *RecPath) __attribute__((weak));
 
 // File times before 30 December 2004 00:00 (TF time) come from an unset clock.
 static constexpr dword kOldestTrustedTime = 0xD0790000;
@@ -146,7 +142,7 @@ static int HandleRecording(char *path, FILE *out, char *lastFolder) {
     }
   }
   if (FixFileNames) FixInvalidFileName(path);
-  if (!hasINF(path) && FixInfFile) FixInfFile(path);
+  if (!hasINF(path)) FixInfFile(path);
   RepairTimeStamp(path);
 
   // Sentinels tell a header that cannot be read from one that says 0.
