@@ -3,6 +3,7 @@
 // stop requests and terminate messages, and the window as it appears on screen.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +82,12 @@ class RunTest : public E2eRun {
 
 TEST_F(RunTest, NormalRunEndsWithTheCrashCheckEntry) {
   PutSettings("StateDebug=1\r\n");
-  EXPECT_EQ(Run(""), 0) << runOutput;
+  // A model list that names the box's model.
+  std::string models = std::string(MORVANTIDE_BIN_DIR) + "/mkmodellist '" +
+                       box.Host("/mnt/hd/ProgramFiles/Settings/FirmwareTMS.dat") +
+                       "' --model '0x5A77:5:4:rec:Test Sat 77'";
+  ASSERT_EQ(system(models.c_str()), 0) << models;
+  EXPECT_EQ(Run("", {"--sysid", "23159", "--version", "0x12ab"}), 0) << runOutput;
   EXPECT_EQ(Report(kRepTapMain), "1");
   EXPECT_EQ(Report(kRepTapExit), "true");
   EXPECT_EQ(Report(kRepShutdown), "false");
@@ -89,8 +95,7 @@ TEST_F(RunTest, NormalRunEndsWithTheCrashCheckEntry) {
   std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log.front(), "Launching Morvantide V7.1");
-  EXPECT_TRUE(std::regex_match(log[1], std::regex(R"(SysID=\d+\(.*\), Firmware=0x[0-9a-f]{4})")))
-      << log[1];
+  EXPECT_EQ(log[1], "SysID=23159(Test Sat 77), Firmware=0x12ab");
   EXPECT_EQ(log.back(), kLastLine);
   ExpectLogInOrder({"STATE_Init", "STATE_RCN", "STATE_BuildFileList", "STATE_MvtInit",
                     "STATE_MvtDone", "STATE_Cleanup", "STATE_Exit", kLastLine});

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,7 +259,11 @@ bool WriteNav(const std::string &boxPath) {
 }
 
 bool MakeRecording(const Recording &r, const std::string &cache, const std::string &data) {
-  std::string cached = cache + "/" + r.cacheName;
+  // The cache name carries a hash of the ffmpeg arguments, so that a changed
+  // row makes a new file.
+  char tag[32];
+  snprintf(tag, sizeof tag, "%016zx-", std::hash<std::string>()(r.ffmpegArgs));
+  std::string cached = cache + "/" + tag + r.cacheName;
   if (!Exists(cached)) {
     std::string tmp = cached + ".part";
     std::string cmd = std::string("ffmpeg -nostdin -y -loglevel error ") + r.ffmpegArgs +
@@ -288,13 +293,15 @@ bool MakeRecording(const Recording &r, const std::string &cache, const std::stri
 const char kSettings[] = "StateDebug=1\r\n";
 
 // Simulated seconds: the run opens its window by itself; look at it, open
-// the quick menu below it, close the menu again and let the run go on.
+// the quick menu below it, close the menu and then the window (opened through
+// the menu it would stay until closed), and let the run go on to its end.
 const char kScript[] =
     "# Morvantide demo: the progress window and its quick menu\n"
     "0.5 screenshot progress.png\n"
     "1.0 key 0x1001C\n"
     "1.5 screenshot quickmenu.png\n"
-    "2.0 key 0x10017\n";
+    "2.0 key 0x10017\n"
+    "2.5 key 0x10017\n";
 
 std::string FindBusybox() {
   const char *path = getenv("PATH");
