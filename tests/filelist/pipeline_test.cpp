@@ -3,6 +3,8 @@
 // the auto-descramble move marks the recording and (in Quorrel mode) moves it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -71,6 +73,33 @@ TEST_F(FileListTest, ListLinesForRecordingsInUseAndForTheMove) {
     EXPECT_EQ(Exists(kDir + "/Protected.rec"), !c.moved);
     SimSetPlaying(nullptr, 0);
     SimSetRecording(0, nullptr, 0, 0);
+  }
+}
+
+TEST_F(FileListTest, BuildStepGoesOnToTheListOrPastIt) {
+  struct Case {
+    const char *name;
+    bool find;
+    int quorrel;
+    dword next;
+  };
+  static const Case kCases[] = {
+      {"list built", true, 0, STATE_MvtInit},
+      {"no find, Quorrel off", false, 0, STATE_Cleanup},
+      {"no find, Quorrel on", false, 1, STATE_Quorrel},
+  };
+  Put(kDir + "/Film.rec");
+  SuppressOSD = 1;  // the window is not part of this test
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!c.find) unlink(box.Host("/bin/find").c_str());
+    QuorrelEnabled = c.quorrel;
+    CurrentFileToProcess = -5;
+    CurrentState = STATE_BuildFileList;
+    StateMachine();
+    EXPECT_EQ(CurrentState, c.next);
+    EXPECT_EQ(CurrentFileToProcess, c.find ? 0 : -5);
+    EXPECT_EQ(NrOfFilesToProcess, c.find ? 1 : 0);
   }
 }
 
