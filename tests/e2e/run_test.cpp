@@ -414,13 +414,14 @@ TEST_F(RunTest, ProgressWindowAndQuickMenuOnScreen) {
   EXPECT_FALSE(Differs(1, textLeft, clip));
 
   // The countdown bar: 368 x percent / 100 pixels of red, the percentage
-  // being the part of the ten seconds gone (stop at 3 s, shot at 7 s: about 40).
+  // being the part of the ten seconds gone (stop at 3 s, shot at 7 s: 40, give
+  // or take the step the stop arrives in).
   Screenshot countdown = Shot("countdown.png");
   int width = 0;
   while (width < OSD_BAR_W && countdown.Pixel(kWinX + OSD_BAR_X + width, bar + 2) == 0xFF0000)
     width++;
   bool onTheScale = false;
-  for (int p = 35; p <= 45; p++) onTheScale |= width == OSD_BAR_W * p / 100;
+  for (int p = 39; p <= 41; p++) onTheScale |= width == OSD_BAR_W * p / 100;
   EXPECT_TRUE(onTheScale) << "bar " << width << " pixels";
   for (int y = bar; y < bar + OSD_BAR_H; y++) {
     EXPECT_EQ(countdown.Pixel(kWinX + OSD_BAR_X, y), 0xFF0000u);
