@@ -14,6 +14,7 @@
 #include "lib/lang/lang.h"
 #include "nav/MvtSubs.h"
 #include "osd/OSD.h"
+#include "recover/RCNRecover.h"
 #include "sim/host.h"
 #include "tests/app/app_fixture.h"
 
@@ -408,4 +409,20 @@ TEST_F(StartupTest, WholeRunEndsWithTapExit) {
   }
   EXPECT_NE(ReadFile("/mnt/hd/ProgramFiles/Settings/CrashCheck.ini").find("Morvantide=0"),
             std::string::npos);
+}
+
+// The recovery thread has no stop request: the end waits until it is done,
+// whatever sent the run to its end.
+TEST_F(DispatchTest, EndWaitsForTheRecoveryThread) {
+  ThreadCommRCN.ThreadRunning.store(1);
+  CurrentState = STATE_Exit;
+  for (int i = 0; i < 3; i++) {
+    StateMachine();
+  }
+  EXPECT_FALSE(SimExitCalled());
+  EXPECT_EQ(CurrentState, (dword)STATE_Exit);
+  ThreadCommRCN.ThreadRunning.store(0);
+  StateMachine();
+  EXPECT_TRUE(SimExitCalled());
+  EXPECT_EQ(Log().back(), "-------------------------------");
 }
