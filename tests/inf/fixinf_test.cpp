@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -392,6 +393,112 @@ TEST_F(FixInfTest, NullOrEmptyPathLogsNothing) {
   EXPECT_EQ(FixInfFile(nullptr), 0);
   EXPECT_EQ(FixInfFile(""), 0);
   EXPECT_EQ(Log(), "");
+}
+
+// ---------------------------------------------------------------- the middle window
+// Writes each piece (a writer's packets) at its packet number into a sparse
+// recording of n packets; the holes read as packets without sync byte.
+bool WriteSparse(const std::string &host, uint64_t n,
+                 const std::vector<std::pair<uint64_t, const tsw::Writer *>> &pieces) {
+  int fd = open(host.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ftruncate(fd, (off_t)(n * 188)) == 0;
+  for (auto &p : pieces)
+    ok = ok && pwrite(fd, p.second->data.data(), p.second->data.size(), (off_t)(p.first * 188)) ==
+                   (ssize_t)p.second->data.size();
+  return close(fd) == 0 && ok;
+}
+
+// EIT packets: every unit given (pointer field 0, one packet each), then one
+// more unit start so that the last of them is published.
+tsw::Writer EitPackets(const std::vector<tsw::Bytes> &units, bool hostileAf = false) {
+  tsw::Writer w(188);
+  tsw::PacketSpec spec;
+  spec.pid = 0x0012;
+  if (hostileAf) {
+    spec.afLength = 255;  // a payload that would start beyond the packet
+    w.Packet(spec, tsw::Bytes(10, 0x4E));
+    spec.afLength = -1;
+  }
+  spec.pusi = true;
+  for (const tsw::Bytes &u : units) {
+    // Pointer field, the unit, 0xFF stuffing: tables carry no adaptation field.
+    tsw::Bytes payload(184, 0xFF);
+    payload[0] = 0x00;
+    std::copy(u.begin(), u.end(), payload.begin() + 1);
+    w.Packet(spec, payload);
+  }
+  tsw::Bytes next(184, 0xFF);  // a stuffing table starts the next unit
+  next[0] = 0x00;
+  next[1] = 0x72;
+  next[2] = next[3] = 0x00;
+  w.Packet(spec, next);
+  return w;
+}
+
+tsw::Bytes Eit(uint16_t id, uint8_t running, const std::string &name) {
+  tsw::EitEvent e;
+  e.eventId = id;
+  e.mjd = (int)(inftest::Tf(2026, 12, 22, 0, 0) >> 16);
+  e.hour = 22;
+  e.minute = 5;
+  e.durMinute = 45;
+  e.runningStatus = running;
+  e.descriptors = tsw::ShortEventDescriptor("eng", name, "text");
+  return tsw::BuildEit(0x0101, 1, 1, {e});
+}
+
+TEST_F(FixInfTest, EventIsTakenFromTheMiddleWindowOnly) {
+  const uint64_t N = 800000;
+  tsw::Bytes following = Eit(2, 1, "Following"), present = Eit(1, 4, "Present");
+  tsw::Bytes packed = following;
+  packed.insert(packed.end(), present.begin(), present.end());
+  tsw::Bytes hostile = Eit(3, 4, "Broken");
+  hostile[1] = 0xFF;  // section length far beyond the data
+  hostile[2] = 0xFF;
+  hostile[27] = 0xFF;  // descriptor length past the section
+  struct Case {
+    const char *name;
+    uint64_t at;  // packet number of the EIT packets
+    std::vector<tsw::Bytes> units;
+    bool hostileAf;
+    int wantId;  // 0: no event
+  } cases[] = {
+      {"present after following in one unit", N / 2 + 10, {packed}, false, 1},
+      {"in the last of the ten middle blocks", N / 2 + 9 * 30000 + 100, {present}, false, 1},
+      {"hostile section and packet before the real one", N / 2 + 500, {hostile, present}, true, 1},
+      {"before the middle", N / 2 - 1000, {present}, false, 0},
+      {"beyond the 300000 middle packets", N / 2 + 300000 + 100, {present}, false, 0},
+  };
+  tsw::Writer head = Synthetic({{3, 1000}});
+  head.data.resize(30000 * 188);
+  tsw::Writer tail = Synthetic({});
+  tail.data.assign(tail.data.end() - 30000 * 188, tail.data.end());
+  tsw::PacketSpec pcr;
+  pcr.pid = kVideoPid;
+  pcr.hasPcr = true;
+  pcr.payload = false;
+  pcr.pcrBase = 61000ull * 90;
+  uint8_t last[188];
+  tsw::BuildPacket(pcr, 0, nullptr, 0, last);
+  memcpy(tail.data.data() + tail.data.size() - 188, last, 188);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    tsw::Writer eit = EitPackets(c.units, c.hostileAf);
+    std::string rec = inftest::RecBox("middle.rec");
+    ASSERT_TRUE(WriteSparse(box.Host(rec), N, {{0, &head}, {c.at, &eit}, {N - 30000, &tail}}));
+    ASSERT_EQ(FixInfFile(rec.c_str()), 1);
+    std::string inf = box.ReadFile(rec + ".inf");
+    ASSERT_EQ(inf.size(), INF_SIZE);
+    EXPECT_EQ(Le32(inf, INF_EVENTID), (uint32_t)c.wantId);
+    EXPECT_EQ(Le16(inf, INF_DURATIONMIN), 1u);
+    if (c.wantId) {
+      EXPECT_EQ(std::string(inf.c_str() + INF_EVENTTEXT), "Presenttext");
+      EXPECT_EQ(Le32(inf, INF_EVENTENDTIME), inftest::Tf(2026, 12, 22, 22, 50));
+    }
+    unlink(box.Host(rec).c_str());
+    unlink(box.Host(rec + ".inf").c_str());
+  }
 }
 
 // ---------------------------------------------------------------- bounded reading
