@@ -315,6 +315,104 @@ TEST(RecHeaderCodec, FieldsLandAtTheModelsOffsets) {
   }
 }
 
+// The transponder blocks, service bit fields, event duration bytes and name
+// length of every model, byte by byte.
+TEST(RecHeaderCodec, PackedFieldsLandWhereTheModelsKeepThem) {
+  RecHeaderInfo in;
+  memset(&in, 0, sizeof in);
+  in.TPByte1 = 0x11;
+  in.TPWord1 = 0x2233;
+  in.TPByte3 = 0x44;
+  in.TPByte5 = 0x55;
+  in.TPWord32 = 0x66778899;
+  in.PSID = 0xAABB;
+  in.TPByte4 = 0xCC;
+  in.TPByte6 = 0xDD;
+  in.TPWord3 = 0xEEFF;
+  in.NWID = 0x1357;
+  in.TPWord2 = 0x2468;
+  in.TPBits5 = 3;
+  in.TPByte7 = 0x7A;
+  in.TPBit0 = 1;
+  in.TPBits1 = 5;
+  in.TPBit4 = 1;
+  in.TPBits7 = 9;
+  in.TPBit11 = 1;
+  in.TPByte2 = 0xB0;
+  in.TPRaw1[0] = 0x91;
+  in.TPRaw1[1] = 0x92;
+  in.TPRaw2[0] = 0x93;
+  in.TPRaw2[1] = 0x94;
+  for (int i = 0; i < 8; i++) in.TPRaw3[i] = (byte)(0xA0 + i);
+  in.ServiceIndex = 0x155;
+  in.ServiceNumber = 2;
+  in.ServiceFlagA = 1;
+  in.ServiceFlagB = 1;
+  in.EventDuration = 135;
+  strcpy(in.EventName, "abc");
+  struct Case {
+    int systemType;
+    size_t offset;
+    int width;  // 1, 2 or 4 bytes, in the model's byte order
+    dword want;
+  };
+  static const Case kCases[] = {
+      // TMS satellite (little-endian)
+      {ST_TMSS, 30, 2, 0x3955}, {ST_TMSS, 1396, 1, 0x11}, {ST_TMSS, 1397, 2, 0x0CFB},
+      {ST_TMSS, 1399, 1, 0x55}, {ST_TMSS, 1400, 4, 0x66778899}, {ST_TMSS, 1404, 2, 0x2468},
+      {ST_TMSS, 1406, 2, 0xAABB}, {ST_TMSS, 1408, 2, 0x1357}, {ST_TMSS, 1410, 2, 0xEEFF},
+      {ST_TMSS, 70, 1, 15}, {ST_TMSS, 71, 1, 2}, {ST_TMSS, 85, 1, 3}, {ST_TMSS, 87, 1, 'a'},
+      // TMS terrestrial
+      {ST_TMST, 1396, 1, 0x11}, {ST_TMST, 1397, 1, 0x33}, {ST_TMST, 1398, 1, 0x44},
+      {ST_TMST, 1399, 1, 0x55}, {ST_TMST, 1400, 4, 0x66778899}, {ST_TMST, 1404, 2, 0xAABB},
+      {ST_TMST, 1406, 1, 0xCC}, {ST_TMST, 1407, 1, 0xDD}, {ST_TMST, 1408, 2, 0xEEFF},
+      {ST_TMST, 1410, 2, 0x1357},
+      // TMS cable: the transponder word shifted left by 8
+      {ST_TMSC, 1396, 4, 0x77889900}, {ST_TMSC, 1400, 2, 0x2468}, {ST_TMSC, 1402, 2, 0xAABB},
+      {ST_TMSC, 1404, 2, 0xEEFF}, {ST_TMSC, 1406, 1, 3}, {ST_TMSC, 1407, 1, 0x7A},
+      // older satellite (big-endian): flags D, C, B, A in bits 3-0
+      {ST_S, 16, 2, 0x5563}, {ST_S, 52, 1, 0x11}, {ST_S, 53, 1, 0xD0}, {ST_S, 54, 1, 0x91},
+      {ST_S, 55, 1, 0x92}, {ST_S, 56, 4, 0x66778899}, {ST_S, 60, 2, 0x2468}, {ST_S, 62, 2, 0xAABB},
+      {ST_S, 64, 1, 0x93}, {ST_S, 66, 2, 0xEEFF}, {ST_S, 70, 1, 2}, {ST_S, 71, 1, 15},
+      {ST_S, 85, 1, 3}, {ST_S, 87, 1, 'a'},
+      // older terrestrial
+      {ST_T, 16, 2, 0x5563}, {ST_T, 52, 2, 0x2233}, {ST_T, 54, 1, 0x44}, {ST_T, 55, 1, 0x55},
+      {ST_T, 56, 4, 0x66778899}, {ST_T, 60, 2, 0xAABB}, {ST_T, 62, 1, 0xCC}, {ST_T, 63, 1, 0xDD},
+      {ST_T, 64, 2, 0xEEFF}, {ST_T, 66, 2, 0x1357},
+      // older cable: flags A, B, C, D in bits 3-0
+      {ST_C, 16, 2, 0x556C}, {ST_C, 52, 4, 0x66778899}, {ST_C, 56, 2, 0x2468},
+      {ST_C, 58, 2, 0xAABB}, {ST_C, 60, 2, 0xEEFF}, {ST_C, 62, 1, 3}, {ST_C, 63, 1, 0x7A},
+      {ST_C, 66, 1, 2}, {ST_C, 67, 1, 15}, {ST_C, 81, 1, 3}, {ST_C, 83, 1, 'a'},
+      // T5700: as the older terrestrial, then 8 raw bytes
+      {ST_T5700, 16, 2, 0x556C}, {ST_T5700, 52, 2, 0x2233}, {ST_T5700, 66, 2, 0x1357},
+      {ST_T5700, 68, 1, 0xA0}, {ST_T5700, 75, 1, 0xA7}, {ST_T5700, 78, 1, 2},
+      {ST_T5700, 79, 1, 15}, {ST_T5700, 93, 1, 3}, {ST_T5700, 95, 1, 'a'},
+      // T5800: the terrestrial block four bytes later
+      {ST_T5800, 56, 2, 0x2233}, {ST_T5800, 58, 1, 0x44}, {ST_T5800, 59, 1, 0x55},
+      {ST_T5800, 60, 4, 0x66778899}, {ST_T5800, 64, 2, 0xAABB}, {ST_T5800, 66, 1, 0xCC},
+      {ST_T5800, 67, 1, 0xDD}, {ST_T5800, 68, 2, 0xEEFF}, {ST_T5800, 70, 2, 0x1357},
+      {ST_T5800, 74, 1, 2}, {ST_T5800, 75, 1, 15}, {ST_T5800, 89, 1, 3},
+      // TF7k7HDPVR (little-endian, 1232 bytes in): flags A-D in bits 15-12
+      {ST_TF7k7HDPVR, 1248, 2, 0xC955}, {ST_TF7k7HDPVR, 1288, 1, 0x11},
+      {ST_TF7k7HDPVR, 1289, 1, 0xBB}, {ST_TF7k7HDPVR, 1290, 1, 0x91},
+      {ST_TF7k7HDPVR, 1292, 4, 0x66778899}, {ST_TF7k7HDPVR, 1296, 2, 0x2468},
+      {ST_TF7k7HDPVR, 1298, 2, 0xAABB}, {ST_TF7k7HDPVR, 1300, 1, 0x93},
+      {ST_TF7k7HDPVR, 1302, 2, 0xEEFF}, {ST_TF7k7HDPVR, 1306, 1, 15},
+      {ST_TF7k7HDPVR, 1307, 1, 2}, {ST_TF7k7HDPVR, 1321, 1, 3}, {ST_TF7k7HDPVR, 1323, 1, 'a'},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.systemType << " offset " << c.offset);
+    std::vector<byte> b(RECHEADER_BUFFER_SIZE);
+    ASSERT_EQ(HDD_EncodeRECHeader(b.data(), &in, c.systemType), 1);
+    bool be = c.systemType <= ST_T5700 || c.systemType == ST_T5800;
+    dword got = 0;
+    for (int i = 0; i < c.width; i++) {
+      got |= (dword)b[c.offset + i] << (8 * (be ? c.width - 1 - i : i));
+    }
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 // A name longer than the length byte can say is cut to 255 bytes, and the
 // description starts right behind it.
 TEST(RecHeaderCodec, OverlongEventNameIsCutToItsLengthByte) {
