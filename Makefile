@@ -37,14 +37,14 @@ check-asan: deps
 check-tsan: deps
 	cmake -S . -B $(TSAN) -G Ninja -DSANITIZE=thread -DMORVANTIDE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(TSAN) -j $(JOBS)
-	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest $(CTEST_FLAGS) -L threads --no-tests=ignore
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest $(CTEST_FLAGS) -L threads --no-tests=error
 
 # libFuzzer targets (clang, ASan + UBSan), each run for a short bounded time.
 check-fuzz: deps
 	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	  -DSANITIZE=address -DMORVANTIDE_FUZZ=ON -DMORVANTIDE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
-	cd $(FUZZ) && ctest $(CTEST_FLAGS) -L fuzz --no-tests=ignore
+	cd $(FUZZ) && ctest $(CTEST_FLAGS) -L fuzz --no-tests=error
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)
