@@ -52,7 +52,7 @@ inline bool WriteBoxFile(const char *boxPath, const std::vector<byte> &bytes) {
   std::string host = std::string(SimBoxRoot()) + boxPath;
   FILE *f = fopen(host.c_str(), "wb");
   if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return fclose(f) == 0 && ok;
 }
 
