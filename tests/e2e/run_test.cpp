@@ -211,7 +211,8 @@ TEST_F(RunTest, InfoKeyRules) {
     bool windowAtOneSecond;
     std::vector<long long> consumed, passed;
   };
-  // Early starts, so that only keys open the window.
+  // Early starts, so that only keys open the window; in a firmware menu
+  // neither the key nor the run itself opens it.
   const Case kCases[] = {
       {"normal viewing: opens, then closes and passes on",
        {"--uptime", "30"},
@@ -220,8 +221,8 @@ TEST_F(RunTest, InfoKeyRules) {
        {0x10017},
        {0x10017}},
       {"firmware menu: passed on, nothing opens",
-       {"--uptime", "30", "--state", "2/0"},
-       "0 key 0x10017\n0.5 screenshot shot.png\n",
+       {"--state", "2/0"},
+       "0 key 0x10017\n",
        false,
        {},
        {0x10017}},
@@ -243,6 +244,10 @@ TEST_F(RunTest, InfoKeyRules) {
       Screenshot shot = Shot("shot.png");
       EXPECT_TRUE(Shows(shot, bg.osd, OSD_W, OSD_H, kWinX, kWinY));
       EXPECT_FALSE(Shows(shot, bg.menu, MENU_W, MENU_H, kWinX, kWinY + OSD_H));
+      EXPECT_GE(LogStamps().back(), "2026-12-22 10:00:01");
+    } else {
+      // No window ever kept the run waiting.
+      EXPECT_EQ(LogStamps().back(), "2026-12-22 10:00:00");
     }
     EXPECT_EQ(LogLines().back(), kLastLine);
   }
