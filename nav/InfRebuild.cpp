@@ -88,8 +88,9 @@ constexpr word INFR_SERVICEBITS = 0x0C00;  // the 2-bit number in bits 10-11 = 3
 constexpr char INFR_SERVICENAME[] = "reconstructed INF";
 static_assert(sizeof INFR_SERVICENAME <= INF_SERVICENAME_SIZE, "service name fits its field");
 
-// Largest name EventNameLength can count.
+// Largest name EventNameLength can count; a broadcast text has no more bytes.
 constexpr size_t INFR_NAME_MAX = 255;
+static_assert(INFR_NAME_MAX <= INF_EVENTTEXT_SIZE, "a whole name fits the event text");
 // Room for one converted text: 255 broadcast bytes give at most 3 bytes each.
 constexpr size_t INFR_TEXT_WORK = 1024;
 
@@ -244,12 +245,12 @@ static void FillEvent(const byte *ev, const byte *body, int bodyLength, byte *Im
   const byte *name = body + (nameAt < end ? nameAt : end);
   const byte *text = body + textAt;
 
-  static char nameUtf8[INFR_TEXT_WORK], textUtf8[INFR_TEXT_WORK];
+  char nameUtf8[INFR_TEXT_WORK], textUtf8[INFR_TEXT_WORK];
   size_t n = ConvertText(name, nameLength, nameUtf8);
   size_t t = ConvertText(text, textLength, textUtf8);
   LogEventText(nameUtf8);
   LogEventText(textUtf8);
-  n = Utf8Prefix(nameUtf8, n, INFR_NAME_MAX < INF_EVENTTEXT_SIZE ? INFR_NAME_MAX : INF_EVENTTEXT_SIZE);
+  n = Utf8Prefix(nameUtf8, n, INFR_NAME_MAX);
   t = Utf8Prefix(textUtf8, t, INF_EVENTTEXT_SIZE - n);
   memset(Image + INF_EVENTTEXT, 0, INF_EVENTTEXT_SIZE);
   memcpy(Image + INF_EVENTTEXT, nameUtf8, n);
