@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/firmware/firmware.h"
+#include "lib/text/text.h"
 #include "lib/path/path.h"
 #include "lib/time/time.h"
 #include "tests/firmware/modellist.h"
@@ -112,6 +113,17 @@ TEST_F(NoFirmwareTest, TimeZoneUnknownAndLocalTimeByStandardHour) {
   EXPECT_EQ(UTC2LocalTime(TFMake(d, 23, 30), &applied), TFMake(d + 1, 1, 30));
   EXPECT_EQ(applied, 120);
   DST_SetDSTRule(DSTRULE_Undetermined);
+}
+
+}  // namespace
+
+namespace {
+
+// Without the firmware's UTF-8 routine the firmware counts as one that keeps
+// 8-bit Latin names, so no directory change is retried in UTF-8.
+TEST(NoFirmwareText, FirmwareWithoutTheConversionRoutineIsLatin) {
+  EXPECT_EQ(isUTFToppy(), 0);
+  EXPECT_EQ(isUTFToppy(), 0) << "cached";
 }
 
 }  // namespace
