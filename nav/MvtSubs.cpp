@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "app/InfTools.h"
@@ -284,6 +285,9 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
 void StopNavThread(void) {
   if (!ThreadCommMvt.ThreadRunning.load()) return;
   ThreadCommMvt.StopRequest.store(1);
-  // The thread looks at the request before every packet.
-  while (ThreadCommMvt.ThreadRunning.load()) TAP_Delay(1);
+  // The thread looks at the request before every packet, so this takes at
+  // most a packet's work (or its 1 ms pause). A plain sleep, not TAP_Delay:
+  // the wait must not move the firmware's clock on.
+  struct timespec ms = {0, 1000000};
+  while (ThreadCommMvt.ThreadRunning.load()) nanosleep(&ms, nullptr);
 }

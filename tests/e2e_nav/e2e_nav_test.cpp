@@ -158,22 +158,37 @@ TEST_F(NavRun, StopRequestDuringAJobLeavesTheOldState) {
   spec.pictureBytes = 12000;
   tsw::WriteSimpleStream(w, spec);
   const std::string rec = "/mnt/hd/DataFiles/Long.rec";
-  PutFile(rec, std::string(w.data.begin(), w.data.end()));
+  const std::string data(w.data.begin(), w.data.end());
   const std::string inf = Header(kVideoPid, kPmtPid, false);
-  PutFile(rec + ".inf", inf);
-
+  struct Case {
+    const char *name;
+    const char *script;
+    const char *taken;  // logged when the request is taken
+  };
   // A key press once the job runs slows it to a packet per millisecond; the
-  // stop event follows.
-  ASSERT_EQ(0, Run("0.5 key 0x10001\n1.0 stop 0\n")) << runOutput;
-  EXPECT_EQ("true", Report(kRepTapExit));
-  // The test language file words line 26 "Now %s".
-    ExpectLogInOrder({"Now 02 " + rec, "  ...calculating SD NAV", "MVT thread will be stopped"});
-  // It had no nav (that is why it was listed) and still has none.
-  EXPECT_FALSE(box.Exists(rec + ".nav"));
-  EXPECT_FALSE(box.Exists(rec + ".nav.Mvt"));
-  EXPECT_EQ(inf, box.ReadFile(rec + ".inf"));
-  for (const std::string &l : LogLines()) {
-    EXPECT_EQ(std::string::npos, l.find("  ...Play time: ")) << l;
+  // request follows. Key 3 of the open quick menu is its stop-now line.
+  static const Case kCases[] = {
+      {"stop event", "0.5 key 0x10001\n1.0 stop 0\n",
+       "Shutdown request from user or firmware. Terminating"},
+      {"terminate message", "0.5 key 0x10001\n1.0 tapcom 0\n",
+       "Shutdown request via TAPCOM. Terminating"},
+      {"quick menu stop now", "0.5 key 0x1001C\n1.0 key 0x10003\n", "Stopped by user"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    PutFile(rec, data);
+    PutFile(rec + ".inf", inf);
+    ASSERT_EQ(0, Run(c.script)) << runOutput;
+    EXPECT_EQ("true", Report(kRepTapExit));
+    ExpectLogInOrder({"Now 02 " + rec, "  ...calculating SD NAV", c.taken,
+                      "MVT thread will be stopped"});
+    // It had no nav (that is why it was listed) and still has none.
+    EXPECT_FALSE(box.Exists(rec + ".nav"));
+    EXPECT_FALSE(box.Exists(rec + ".nav.Mvt"));
+    EXPECT_EQ(inf, box.ReadFile(rec + ".inf"));
+    for (const std::string &l : LogLines()) {
+      EXPECT_EQ(std::string::npos, l.find("  ...Play time: ")) << l;
+    }
   }
 }
 
