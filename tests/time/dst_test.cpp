@@ -167,6 +167,9 @@ TEST_F(DSTTest, ProcessRuleParsesAndClamps) {
       {"", 0, 0},
       {"europe", 0, 0},
       {"5;6;3;02:00", 0, 0},
+      {"\xFF\xFE\x01,\x80", 0, 0},
+      {"5,6,3,02:", 0, 0},
+      {"5,6,3,02:00 and more", 1, TF(2026, 3, 29, 2, 0)},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.text);
@@ -237,6 +240,11 @@ TEST_F(DSTTest, DefaultRuleFromDSTIni) {
       {"empty value", "DefaultRule=\r\n", DSTRULE_Firmware},
       {"commented out", "#DefaultRule=europe\r\n", DSTRULE_Firmware},
       {"no key", "DSTEndRule=5,6,10,03:00\r\n", DSTRULE_Firmware},
+      {"binary bytes around the entry", "\x01\xFF\x80\r\nDefaultRule=europe\r\n\xFE\xFF", DSTRULE_Europe},
+      {"value with trailing bytes", "DefaultRule=europe\x7F\r\n", DSTRULE_Firmware},
+      {"overlong value", "DefaultRule=europeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee\r\n",
+       DSTRULE_Firmware},
+      {"no line end", "DefaultRule=manual", DSTRULE_Manual},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
