@@ -194,9 +194,10 @@ TEST_F(RunTest, EarlyStartKeepsTheWindowClosedUntilTheInfoKey) {
   EXPECT_EQ(log[2], "OSD will be suppressed");
   EXPECT_EQ(LogStamps().back(), "2026-12-22 10:00:00");
 
-  // The info key opens it, and from then on the run shows its messages.
+  // The info key (third step: the window's image is drawn) opens it, and from
+  // then on the run shows its messages.
   Backgrounds bg = Unpack();
-  EXPECT_EQ(Run("0 key 0x10017\n1 screenshot early.png\n2.5 key 0x10017\n", {"--uptime", "30"}), 0)
+  EXPECT_EQ(Run("0.03 key 0x10017\n1 screenshot early.png\n2.5 key 0x10017\n", {"--uptime", "30"}), 0)
       << runOutput;
   EXPECT_TRUE(Shows(Shot("early.png"), bg.osd, OSD_W, OSD_H, kWinX, kWinY));
   EXPECT_EQ(Keys(true), (std::vector<long long>{0x10017}));
@@ -212,11 +213,13 @@ TEST_F(RunTest, InfoKeyRules) {
     std::vector<long long> consumed, passed;
   };
   // Early starts, so that only keys open the window; in a firmware menu
-  // neither the key nor the run itself opens it.
+  // neither the key nor the run itself opens it. The first key comes at the
+  // third step, once the run has drawn the window's image (a window without
+  // an image cannot open).
   const Case kCases[] = {
       {"normal viewing: opens, then closes and passes on",
        {"--uptime", "30"},
-       "0 key 0x10017\n1 screenshot shot.png\n1.5 key 0x10017\n",
+       "0.03 key 0x10017\n1 screenshot shot.png\n1.5 key 0x10017\n",
        true,
        {0x10017},
        {0x10017}},
@@ -228,7 +231,7 @@ TEST_F(RunTest, InfoKeyRules) {
        {0x10017}},
       {"flagged keys are never consumed",
        {"--uptime", "30"},
-       "0 key 0x10017\n0.5 key 0x01010017\n0.6 key 0x0201001C\n1 screenshot shot.png\n"
+       "0.03 key 0x10017\n0.5 key 0x01010017\n0.6 key 0x0201001C\n1 screenshot shot.png\n"
        "1.5 key 0x10017\n",
        true,
        {0x10017},
