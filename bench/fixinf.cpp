@@ -152,12 +152,29 @@ uint64_t BytesRead() {
 
 const char *const kRecordings[] = {"/mnt/hd/DataFiles/100MiB.rec", "/mnt/hd/DataFiles/4GiB.rec"};
 
+// Drops the recording's pages from the page cache (this file only), so that
+// the next run reads from the disk.
+void DropCache(const std::string &host) {
+  int fd = open(host.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
+
+// range(0): the recording; range(1): 1 = from the disk, 0 = from the page cache.
 void BM_FixInfFile(benchmark::State &state) {
   const char *rec = kRecordings[state.range(0)];
+  const bool cold = state.range(1) != 0;
   std::string inf = Host(rec) + ".inf";
   uint64_t read = 0;
   for (auto _ : state) {
     unlink(inf.c_str());
+    if (cold) {
+      state.PauseTiming();
+      DropCache(Host(rec));
+      state.ResumeTiming();
+    }
     uint64_t before = BytesRead();
     if (FixInfFile(rec) != 1) state.SkipWithError("FixInfFile failed");
     read += BytesRead() - before;
@@ -167,9 +184,15 @@ void BM_FixInfFile(benchmark::State &state) {
   state.counters["file_MiB"] = (double)st.st_size / (1 << 20);
   state.counters["read_MiB"] =
       benchmark::Counter((double)read / (1 << 20), benchmark::Counter::kAvgIterations);
-  state.SetLabel(state.range(0) ? "4 GiB sparse" : "100 MiB");
+  state.SetLabel(std::string(state.range(0) ? "4 GiB sparse" : "100 MiB") +
+                 (cold ? ", from disk" : ", cached"));
 }
-BENCHMARK(BM_FixInfFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixInfFile)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
