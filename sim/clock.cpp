@@ -2,6 +2,7 @@
 // them, MJD conversions (weekday 0 = Monday) and TAP_Delay. The ticks either
 // stand still until the host moves them (tests, boxsim --fast) or follow the
 // PC's monotonic clock times a speed factor.
+#include <pthread.h>
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +27,10 @@ std::mutex timeMutex;
 int64_t localBase = 0;  // local seconds at baseTick
 dword baseTick = 0;
 std::atomic<dword> uptimeAtZero{0};
+std::atomic<bool> firmwareThreadSet{false};
+pthread_t firmwareThread;
+
+bool OnAnotherThread() { return firmwareThreadSet && !pthread_equal(pthread_self(), firmwareThread); }
 
 double MonoSeconds() {
   timespec ts;
@@ -75,6 +80,7 @@ std::atomic<int> tzMinutes{0};
 std::atomic<bool> dstInEffect{false};
 
 void ResetClock() {
+  firmwareThreadSet = false;
   realtime = false;
   manualTick = 0;
   realOffset = 0;
@@ -151,6 +157,11 @@ void SimSetDaylightSaving(bool inEffect) {
 bool SimDaylightSaving(void) { return sim::dstInEffect; }
 int SimTimeZone(void) { return sim::tzMinutes; }
 
+void SimSetFirmwareThread(void) {
+  firmwareThread = pthread_self();
+  firmwareThreadSet = true;
+}
+
 void SimSetUptime(dword hundredths) {
   uptimeAtZero = hundredths;
   SimWriteUptime();
@@ -175,6 +186,12 @@ extern "C" {
 dword TAP_GetTick(void) { return realtime ? RealTicks() : manualTick.load(); }
 
 void TAP_Delay(dword ticks) {
+  if (!realtime && OnAnotherThread()) {
+    // A worker waits for the firmware's rounds to move the clock.
+    const dword target = manualTick + ticks;
+    while (!realtime && (int32_t)(manualTick.load() - target) < 0) usleep(100);
+    return;
+  }
   if (!realtime) {
     manualTick += ticks;
     return;

@@ -36,6 +36,11 @@ void SimAdvanceTicks(dword ticks);
 // 0: ticks move only through SimSetTick/SimAdvanceTicks/TAP_Delay/TAP_SystemProc
 // (the default); F > 0: ticks follow the PC's monotonic clock times F.
 void SimSetClockSpeed(double factor);
+// Names the calling thread as the firmware's (the one that delivers events).
+// On a stepped clock only that thread moves time through TAP_Delay; another
+// thread's TAP_Delay waits until the firmware's rounds have moved the clock
+// that far. Before any thread is named, every TAP_Delay moves the clock.
+void SimSetFirmwareThread(void);
 void SimSetUptime(dword hundredths);  // uptime at tick 0, written to R/proc/uptime
 dword SimUptime(void);                // uptime now in 1/100 s
 int SimWriteUptime(void);             // rewrites R/proc/uptime; 1 on success

@@ -931,6 +931,7 @@ int main(int argc, char **argv) {
 
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
+  SimSetFirmwareThread();
   SimSetEventHandler(handler);
   SimSetRoundHook(Housekeeping);
 

@@ -193,6 +193,36 @@ TEST_F(BoxsimTest, SteppedClockGivesOneTickPerIdleEvent) {
   for (size_t i = 1; i < ev.size(); i++) EXPECT_EQ(ev[i].tick, ev[i - 1].tick + 1) << i;
 }
 
+// A worker thread's TAP_Delay waits for the firmware's clock; on a stepped
+// clock it must not move it (only the firmware's rounds do).
+TEST_F(BoxsimTest, WorkerDelaysFollowTheClockWithoutMovingIt) {
+  struct Case {
+    const char *speed;
+    bool stepped;
+  };
+  static const Case kCases[] = {{"0", true}, {"50", false}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.speed);
+    RemoveTree(root);
+    Control("worker 20");
+    BoxsimRun r = Boxsim({"--root", root, "--speed", c.speed, "--max-seconds", "30"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    int rounds = 0;
+    for (auto &l : Lines(Slurp(Box("/mnt/hd/tmp/probe.log")))) {
+      unsigned before, after;
+      if (sscanf(l.c_str(), "worker %u %u", &before, &after) != 2) continue;
+      rounds++;
+      EXPECT_GE(after - before, 10u) << l;
+    }
+    EXPECT_EQ(rounds, 20);
+    if (c.stepped) {
+      // One tick after each idle event but the last (it ends the run), nothing else.
+      double ticks = r.report["ticks"].n, idles = r.report["idle_events"].n;
+      EXPECT_EQ(ticks, idles - 1);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- keys, nesting, messages
 
 TEST_F(BoxsimTest, KeysArePassedOnOrConsumedAndArriveAtTheirTimes) {

@@ -16,12 +16,18 @@
 //   timer 1           at exit: delete the first timer, add one on 2031-05-06 04:30
 //   autodec 1         at exit: write an auto-decrypt plan into the firmware block
 //   shutdown 1        at exit: post the switch-off device event 0xEF00
+//   worker N          at start: a thread that waits TAP_Delay(10) N times and
+//                     logs "worker BEFORE AFTER" each time; the first idle event
+//                     after it has finished calls TAP_Exit
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/boxpath.h"
 #include "platform/tap.h"
@@ -32,6 +38,8 @@ int mainResult = 1;
 long exitAfter = -1;
 dword exitKey = 0, consumeKey = 0, nestKey = 0;
 int probe = 0, draw = 0, timer = 0, autodec = 0, shutdown = 0;
+long workerRounds = 0;
+std::atomic<bool> workerDone{false};
 long idles = 0;
 int depth = 0;
 bool exited = false;
@@ -70,6 +78,7 @@ void ReadControl() {
     if (!strcmp(word, "timer")) timer = (int)v;
     if (!strcmp(word, "autodec")) autodec = (int)v;
     if (!strcmp(word, "shutdown")) shutdown = (int)v;
+    if (!strcmp(word, "worker")) workerRounds = (long)v;
   }
   fclose(f);
 }
@@ -114,6 +123,16 @@ void Probe() {
   TAP_GetState(&st, &sub);
   Log("time %u %u:%02u sysid %u version 0x%X language %d state %u/%u", mjd, h, m, TAP_GetSystemId(),
       TAP_GetVersion(), TAP_GetSystemVar(SYSVAR_OsdLan), st, sub);
+}
+
+void *Worker(void *) {
+  for (long i = 0; i < workerRounds; i++) {
+    dword before = TAP_GetTick();
+    TAP_Delay(10);
+    Log("worker %u %u", before, TAP_GetTick());
+  }
+  workerDone = true;
+  return nullptr;
 }
 
 void Draw() {
@@ -182,6 +201,10 @@ int TAP_Main(void) {
   Log("main %d", mainResult);
   if (probe) Probe();
   if (draw) Draw();
+  if (workerRounds > 0) {
+    pthread_t t;
+    if (pthread_create(&t, nullptr, Worker, nullptr) == 0) pthread_detach(t);
+  }
   return mainResult;
 }
 
@@ -193,6 +216,7 @@ dword TAP_EventHandler(word event, dword param1, dword param2) {
     case EVT_IDLE:
       idles++;
       if (exitAfter >= 0 && idles >= exitAfter) Exit();
+      if (workerRounds > 0 && workerDone) Exit();
       break;
     case EVT_KEY:
       if (param1 == nestKey && depth == 1) {
