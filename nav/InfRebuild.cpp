@@ -210,7 +210,8 @@ static size_t ConvertText(const byte *src, size_t n, char *work) {
 // Logs "  ...event = '%s'" with control characters shown as blanks, so that a
 // broadcast text cannot split or forge log lines.
 static void LogEventText(const char *text) {
-  snprintf(DebugStringThread, sizeof DebugStringThread, "  ...event = '%s'", text);
+  // A long event text is cut at the end of the log line.
+  if (snprintf(DebugStringThread, sizeof DebugStringThread, "  ...event = '%s'", text) < 0) return;
   for (char *c = DebugStringThread; *c; c++)
     if ((unsigned char)*c < 0x20) *c = ' ';
   WriteLog(DebugStringThread);
