@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -398,6 +399,8 @@ std::vector<TapcomRecord> tapcoms;
 std::vector<StopRecord> stops;
 std::vector<std::string> screenshots;
 unsigned long idleEvents = 0;
+std::atomic<unsigned long> rounds{0};  // housekeeping rounds, watched by the watchdog
+constexpr double STUCK_REAL_SECONDS = 60;
 int64_t lastUptimeSecond = -1;
 
 // Console capture: R/dev/pts/0 is a FIFO drained by one thread into
@@ -753,6 +756,7 @@ void ReadTerminal() {
 // Everything that is due now: script actions, terminal commands, the uptime
 // file, the safety stop. Runs at the top level and in every TAP_SystemProc round.
 void Housekeeping() {
+  rounds++;
   if (interrupted) Finish("interrupted", EXIT_STOPPED);
   double now = SimSeconds();
   if (opt.maxSeconds > 0 && now >= opt.maxSeconds) Finish("max-seconds", EXIT_STOPPED);
@@ -775,6 +779,31 @@ void Housekeeping() {
 }
 
 void OnSignal(int) { interrupted = true; }
+
+// With --max-seconds a watchdog ends a run whose event thread no longer comes
+// back to boxsim (a plug-in stuck inside one event): the safety stop must hold
+// even then. It cannot write the report safely, so it only says why.
+
+void Watchdog() {
+  unsigned long seen = rounds;
+  double since = MonoNow();
+  while (true) {
+    usleep(100000);
+    unsigned long now = rounds;
+    if (now != seen) {
+      seen = now;
+      since = MonoNow();
+    }
+    bool pastLimit = SimSeconds() >= opt.maxSeconds + 2;
+    bool stuck = MonoNow() - since >= STUCK_REAL_SECONDS;
+    if (pastLimit || stuck) {
+      fprintf(stderr, "boxsim: safety stop: the plug-in has not returned from an event for %.0f %s seconds\n",
+              pastLimit ? SimSeconds() - opt.maxSeconds : MonoNow() - since, pastLimit ? "simulated" : "real");
+      fflush(nullptr);
+      _exit(EXIT_STOPPED);
+    }
+  }
+}
 
 // ---------------------------------------------------------------- set-up
 
@@ -932,6 +961,7 @@ int main(int argc, char **argv) {
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
   SimSetFirmwareThread();
+  if (opt.maxSeconds > 0) std::thread(Watchdog).detach();
   SimSetEventHandler(handler);
   SimSetRoundHook(Housekeeping);
 
@@ -953,6 +983,7 @@ int main(int argc, char **argv) {
     if (SimExitCalled()) break;
     if (opt.speed == 0) {
       SimAdvanceTicks(1);
+      sched_yield();  // the plug-in's worker threads run meanwhile
       continue;
     }
     double elapsed = MonoNow() - start;

@@ -163,6 +163,15 @@ TEST_F(BoxsimTest, RunEndsAsThePluginOrTheScriptDecides) {
   }
 }
 
+TEST_F(BoxsimTest, SafetyStopHoldsForAPluginStuckInAnEvent) {
+  Control("hang-after 3");
+  BoxsimRun r = Boxsim({"--root", root, "--speed", "20", "--max-seconds", "0.5"});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines = Lines(r.err);
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_EQ(lines[0].compare(0, 27, "boxsim: safety stop: the pl"), 0) << lines[0];
+}
+
 TEST_F(BoxsimTest, IdleEventsRunOnOneThreadUntilTapExit) {
   Control("exit-after 30");
   BoxsimRun r = Boxsim({"--root", root, "--speed", "50"});

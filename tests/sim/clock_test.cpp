@@ -1,6 +1,10 @@
 // Ticks, the local clock and the MJD conversions of the simulated firmware,
 // checked against the C library's timegm/gmtime.
 #include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "sim/host.h"
 #include "tests/support/boxhost.h"
@@ -89,6 +93,32 @@ TEST_F(ClockTest, RunningClockAdvancesAndKeepsTheTick) {
   dword c = TAP_GetTick();
   EXPECT_GE(c, b);
   EXPECT_EQ(TAP_GetTick(), c);  // stopped again
+}
+
+// On a stepped clock the firmware's thread moves time with TAP_Delay; another
+// thread's TAP_Delay waits until the firmware has moved it that far.
+TEST_F(ClockTest, WorkerDelayOnASteppedClockWaitsForTheFirmware) {
+  SimSetFirmwareThread();
+  SimSetTick(100);
+  std::atomic<bool> done{false};
+  std::atomic<dword> woke{0};
+  std::thread worker([&] {
+    TAP_Delay(50);
+    woke = TAP_GetTick();
+    done = true;
+  });
+  // The worker's wait does not move the clock.
+  for (int i = 0; i < 20 && !done; i++) usleep(1000);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(TAP_GetTick(), 100u);
+  // The firmware's own delays do, and release the worker once far enough.
+  for (int i = 0; i < 2000 && !done; i++) {
+    TAP_Delay(1);
+    usleep(100);
+  }
+  worker.join();
+  EXPECT_GE(woke.load(), 150u);
+  EXPECT_LE(woke.load(), TAP_GetTick());
 }
 
 TEST_F(ClockTest, UptimeFileFollowsTheClock) {

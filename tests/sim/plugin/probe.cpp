@@ -16,6 +16,7 @@
 //   timer 1           at exit: delete the first timer, add one on 2031-05-06 04:30
 //   autodec 1         at exit: write an auto-decrypt plan into the firmware block
 //   shutdown 1        at exit: post the switch-off device event 0xEF00
+//   hang-after N      at the N-th idle event: never return (a stuck plug-in)
 //   worker N          at start: a thread that waits TAP_Delay(10) N times and
 //                     logs "worker BEFORE AFTER" each time; the first idle event
 //                     after it has finished calls TAP_Exit
@@ -35,7 +36,7 @@
 namespace {
 
 int mainResult = 1;
-long exitAfter = -1;
+long exitAfter = -1, hangAfter = -1;
 dword exitKey = 0, consumeKey = 0, nestKey = 0;
 int probe = 0, draw = 0, timer = 0, autodec = 0, shutdown = 0;
 long workerRounds = 0;
@@ -70,6 +71,7 @@ void ReadControl() {
     dword v = (dword)strtoul(value, nullptr, 0);
     if (!strcmp(word, "main")) mainResult = (int)v;
     if (!strcmp(word, "exit-after")) exitAfter = (long)v;
+    if (!strcmp(word, "hang-after")) hangAfter = (long)v;
     if (!strcmp(word, "exit-key")) exitKey = v;
     if (!strcmp(word, "consume")) consumeKey = v;
     if (!strcmp(word, "nest-key")) nestKey = v;
@@ -216,6 +218,7 @@ dword TAP_EventHandler(word event, dword param1, dword param2) {
     case EVT_IDLE:
       idles++;
       if (exitAfter >= 0 && idles >= exitAfter) Exit();
+      while (hangAfter >= 0 && idles >= hangAfter) usleep(1000);
       if (workerRounds > 0 && workerDone) Exit();
       break;
     case EVT_KEY:
