@@ -265,7 +265,7 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
     snprintf(JobLogString, sizeof JobLogString, "  ...Play time: %ss",
              GetTimeString(0, (dword)playMs));
     WriteLog(JobLogString);
-    dword speed = seconds ? (dword)(((processed >> 20) * 60) / seconds) : 0;
+    dword speed = seconds ? (dword)(processed >> 20) * 60 / seconds : 0;
     double ratio = seconds ? (double)(dword)playMs / (double)(dword)(seconds * 1000) : 0.0;
     FileSizeToString(processed, size);
     snprintf(JobLogString, sizeof JobLogString,
