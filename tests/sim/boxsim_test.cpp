@@ -303,7 +303,9 @@ TEST_F(BoxsimTest, MessagesCarryTheRecordTheReceiverAnswersIn) {
 TEST_F(BoxsimTest, OptionsReachThePlugin) {
   Control("probe 1\nexit-after 1");
   BoxsimRun r = Boxsim({"--root", root, "--busybox", "--clock", "2031-05-06 20:15", "--uptime", "42.5", "--sysid", "22570",
-                  "--version", "0x1288", "--language", "3", "--state", "2/1"});
+                  "--version", "0x1288", "--language", "3", "--state", "2/1", "--playing",
+                  "/mnt/hd/DataFiles/Film.rec", "--play-mode", "5", "--recording", "/mnt/hd/DataFiles/Now.rec",
+                  "--recording-time", "19:50,100"});
   ASSERT_EQ(r.status, 0) << r.err;
   struct tm t = {};
   t.tm_year = 2031 - 1900;
@@ -314,6 +316,12 @@ TEST_F(BoxsimTest, OptionsReachThePlugin) {
   EXPECT_NE(log.find("time " + std::to_string(mjd) + " 20:15 sysid 22570 version 0x1288 language 3 state 2/1"),
             std::string::npos)
       << log;
+  // The play information names the recording's .inf; slot 0 runs from 19:50 to 21:30, slot 1 is free.
+  EXPECT_NE(log.find("play 5 1 /mnt/hd/DataFiles/Film.rec.inf\n"), std::string::npos) << log;
+  char rec0[64];
+  snprintf(rec0, sizeof rec0, "rec0 1 0x%lX 0x%lX\n", mjd << 16 | 19 << 8 | 50, mjd << 16 | 21 << 8 | 30);
+  EXPECT_NE(log.find(rec0), std::string::npos) << rec0 << log;
+  EXPECT_NE(log.find("rec1 0 0x0 0x0\n"), std::string::npos) << log;
   double up = 0;
   size_t at = log.find("uptime ");
   ASSERT_NE(at, std::string::npos);

@@ -125,6 +125,22 @@ void Probe() {
   TAP_GetState(&st, &sub);
   Log("time %u %u:%02u sysid %u version 0x%X language %d state %u/%u", mjd, h, m, TAP_GetSystemId(),
       TAP_GetVersion(), TAP_GetSystemVar(SYSVAR_OsdLan), st, sub);
+  // Playback names its file through the handle's path record.
+  TYPE_PlayInfo pi;
+  if (TAP_Hdd_GetPlayInfo(&pi)) {
+    const char *path = "-";
+    if (void *file = PtrFromWord(GetWordAt(pi.bytes, PLAYINFO_FILE))) {
+      void *rec = PtrFromWord(GetWordAt(file, TYPEFILE_PATHRECORD_OFFSET));
+      if (rec) path = (const char *)PtrFromWord(GetWordAt(rec, PATHRECORD_PATH_OFFSET));
+    }
+    Log("play %u %u %s", pi.bytes[PLAYINFO_MODE], GetWordAt(pi.bytes, PLAYINFO_ACTIVE), path);
+  }
+  for (byte slot = 0; slot < 2; slot++) {
+    TYPE_RecInfo ri;
+    if (TAP_Hdd_GetRecInfo(slot, &ri))
+      Log("rec%u %u 0x%X 0x%X", slot, ri.bytes[RECINFO_TYPE], GetWordAt(ri.bytes, RECINFO_START),
+          GetWordAt(ri.bytes, RECINFO_END));
+  }
 }
 
 void *Worker(void *) {
