@@ -192,4 +192,55 @@ TEST_F(NavRun, StopRequestDuringAJobLeavesTheOldState) {
   }
 }
 
+// The demo disk of `make run`: every recording without a nav gets one with a
+// record per picture but the last two, the one with a nav built in advance
+// keeps it. Rows marked todo are known faults of the demo disk, expected to
+// fail until it is mended (then the row says so).
+TEST_F(NavRun, DemoDiskGetsItsNavs) {
+  struct Row {
+    const char *name;
+    bool hd;
+    const char *todo;  // why the row fails today (null: it must pass)
+  };
+  static const Row kRows[] = {
+      {"Nature SD.rec", false, nullptr},
+      {"News SD.rec", false, "the header names video PID 0x100, the m2ts stream carries it on 0x1011"},
+      {"Concert HD.rec", true, "the header names video PID 0x100, the m2ts stream carries it on 0x1011"},
+      {"Series/Episode 2.rec", true, "x264 without HRD signalling puts an SEI in the first access unit only"},
+  };
+  const std::string cmd = std::string(MORVANTIDE_BIN_DIR) + "/mkdemo '" + box.root() +
+                          "' --cache '" + MORVANTIDE_BUILD_DIR + "/demo-cache' > /dev/null";
+  ASSERT_EQ(0, system(cmd.c_str()));
+  const std::string prebuilt = box.ReadFile("/mnt/hd/DataFiles/Series/Episode 1.rec.nav");
+  ASSERT_FALSE(prebuilt.empty());
+  const std::string script = ReadHostFile(box.root() + "/demo.script");
+  ASSERT_EQ(0, Run(script, {"--max-seconds", "600"})) << runOutput;
+  std::vector<std::string> navs;
+  for (const Row &r : kRows) {
+    SCOPED_TRACE(r.name);
+    const std::string rec = std::string("/mnt/hd/DataFiles/") + r.name;
+    const std::string nav = box.ReadFile(rec + ".nav");
+    navs.push_back(nav);
+    const size_t records = nav.size() / (r.hd ? 64 : 32);
+    const int frames = FfprobeFrames(box.Host(rec));
+    printf("[ ffprobe  ] demo %-22s %s: %d frames, %zu records%s\n", r.name, r.hd ? "HD" : "SD",
+           frames, records, r.todo ? " (known fault)" : "");
+    if (r.todo) {
+      EXPECT_NE((size_t)(frames - 2), records) << "mended? drop the todo: " << r.todo;
+    } else {
+      EXPECT_EQ((size_t)(frames - 2), records);
+    }
+  }
+  EXPECT_EQ(prebuilt, box.ReadFile("/mnt/hd/DataFiles/Series/Episode 1.rec.nav"));
+
+  // A second run rebuilds nothing.
+  ASSERT_EQ(0, Run(script, {"--max-seconds", "600"})) << runOutput;
+  for (size_t i = 0; i < std::size(kRows); i++) {
+    EXPECT_EQ(navs[i], box.ReadFile(std::string("/mnt/hd/DataFiles/") + kRows[i].name + ".nav"));
+  }
+  for (const std::string &l : LogLines()) {
+    EXPECT_EQ(std::string::npos, l.find("nav successfully created")) << l;
+  }
+}
+
 }  // namespace
