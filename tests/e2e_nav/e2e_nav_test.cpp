@@ -162,30 +162,37 @@ TEST_F(NavRun, StopRequestDuringAJobLeavesTheOldState) {
   const std::string inf = Header(kVideoPid, kPmtPid, false);
   struct Case {
     const char *name;
-    const char *script;
-    const char *taken;  // logged when the request is taken
+    const char *request;  // script lines after the key presses
+    const char *taken;    // logged when the request is taken
   };
-  // A key press once the job runs slows it to a packet per millisecond; the
-  // request follows. Key 3 of the open quick menu is its stop-now line.
+  // Key 3 of the open quick menu is its stop-now line.
   static const Case kCases[] = {
-      {"stop event", "0.5 key 0x10001\n1.0 stop 0\n",
-       "Shutdown request from user or firmware. Terminating"},
-      {"terminate message", "0.5 key 0x10001\n1.0 tapcom 0\n",
-       "Shutdown request via TAPCOM. Terminating"},
-      {"quick menu stop now", "0.5 key 0x1001C\n1.0 key 0x10003\n", "Stopped by user"},
+      {"stop event", "1.0 stop 0\n", "Shutdown request from user or firmware. Terminating"},
+      {"terminate message", "1.0 tapcom 0\n", "Shutdown request via TAPCOM. Terminating"},
+      {"quick menu stop now", "0.8 key 0x1001C\n1.0 key 0x10003\n", "Stopped by user"},
   };
+  // A key press slows a running job to a packet per millisecond for ten
+  // seconds. Pressing a key the window passes on at every tick of the first
+  // half second catches the job within a tick of its start, however fast
+  // this machine is.
+  std::string keys;
+  for (int t = 1; t <= 50; t++) {
+    char line[40];
+    snprintf(line, sizeof line, "%d.%02d key 0x10001\n", t / 100, t % 100);
+    keys += line;
+  }
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
     PutFile(rec, data);
     PutFile(rec + ".inf", inf);
-    ASSERT_EQ(0, Run(c.script)) << runOutput;
+    ASSERT_EQ(0, Run(keys + c.request)) << runOutput;
     EXPECT_EQ("true", Report(kRepTapExit));
     ExpectLogInOrder({"Now 02 " + rec, "  ...calculating SD NAV", c.taken,
                       "MVT thread will be stopped"});
     // It had no nav (that is why it was listed) and still has none.
     EXPECT_FALSE(box.Exists(rec + ".nav"));
     EXPECT_FALSE(box.Exists(rec + ".nav.Mvt"));
-    EXPECT_EQ(inf, box.ReadFile(rec + ".inf"));
+    EXPECT_TRUE(inf == box.ReadFile(rec + ".inf"));  // flags untouched
     for (const std::string &l : LogLines()) {
       EXPECT_EQ(std::string::npos, l.find("  ...Play time: ")) << l;
     }
