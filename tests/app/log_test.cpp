@@ -3,11 +3,11 @@
 // and a log folder removed while the program runs.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -58,6 +58,16 @@ TEST_F(LogTest, NullTextWritesNothing) {
   EXPECT_EQ(ReadFile("/dev/pts/0"), "");
 }
 
+// "YYYY-MM-DD hh:mm:ss": digits where the stamp has digits.
+static bool IsStamp(const std::string &s) {
+  static const char kShape[] = "dddd-dd-dd dd:dd:dd";
+  if (s.size() != sizeof kShape - 1) return false;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (kShape[i] == 'd' ? !isdigit((unsigned char)s[i]) : s[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 TEST_F(LogTest, TwoThreadsWriteWholeLines) {
   const int kLines = 300;
   auto writer = [](const char *text) {
@@ -68,15 +78,16 @@ TEST_F(LogTest, TwoThreadsWriteWholeLines) {
   a.join();
   b.join();
   std::string text = ReadFile(kLog);
-  std::regex line("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
-                  "(from the first thread, a line of some length|second)\r\n");
   int first = 0, second = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find("\r\n", pos);
     ASSERT_NE(end, std::string::npos);
     std::string one = text.substr(pos, end + 2 - pos);
-    ASSERT_TRUE(std::regex_match(one, line)) << one;
+    ASSERT_GE(one.size(), 22u) << one;
+    std::string text = one.substr(20, one.size() - 22);
+    ASSERT_TRUE(IsStamp(one.substr(0, 19)) && one[19] == ' ') << one;
+    ASSERT_TRUE(text == "from the first thread, a line of some length" || text == "second") << one;
     (one.find("second") != std::string::npos ? second : first)++;
     pos = end + 2;
   }

@@ -3,11 +3,11 @@
 // stop requests and terminate messages, and the window as it appears on screen.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -103,7 +103,9 @@ TEST_F(RunTest, NormalRunEndsWithTheCrashCheckEntry) {
   // Stamps in the box's local time; the end message stays three seconds.
   std::vector<std::string> stamps = LogStamps();
   for (const std::string &s : stamps) {
-    EXPECT_TRUE(std::regex_match(s, std::regex(R"(2026-12-22 10:00:[0-5]\d)"))) << s;
+    EXPECT_TRUE(s.size() == 19 && s.compare(0, 17, "2026-12-22 10:00:") == 0 && s[17] >= '0' &&
+                s[17] <= '5' && isdigit((unsigned char)s[18]))
+        << s;
   }
   EXPECT_GE(stamps.back(), "2026-12-22 10:00:03");
 
