@@ -855,6 +855,16 @@ void PrepareRoot() {
       }
     }
     if (symlink(disk.c_str(), hd.c_str()) != 0) Fail("cannot link " + hd + " to " + disk + ": " + strerror(errno));
+  } else {
+    // A root once used with --disk still links to that disk: never work on it unasked.
+    struct stat st;
+    std::string hd = root + "/mnt/hd";
+    char target[4096];
+    ssize_t n;
+    if (lstat(hd.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && (n = readlink(hd.c_str(), target, sizeof target - 1)) > 0) {
+      target[n] = '\0';
+      Fail(hd + " links to " + target + " (an earlier --disk run): give --disk again or another --root");
+    }
   }
   if (!SimSetBoxRoot(root.c_str())) Fail("cannot use " + root + " as the box root");
   SimResetHost();

@@ -81,6 +81,13 @@ class BoxsimTest : public ::testing::Test {
       args.insert(args.begin(), report);
       args.insert(args.begin(), "--report");
     }
+    // No test may hang on a plug-in that does not end.
+    bool limited = false;
+    for (auto &a : args) limited = limited || a == "--max-seconds";
+    if (plugin && !limited) {
+      args.push_back("--max-seconds");
+      args.push_back("60");
+    }
     if (plugin) args.push_back(plugin);
     std::vector<char *> argv;
     std::string exe = BOXSIM_PATH;
@@ -305,7 +312,7 @@ TEST_F(BoxsimTest, OptionsReachThePlugin) {
   BoxsimRun r = Boxsim({"--root", root, "--busybox", "--clock", "2031-05-06 20:15", "--uptime", "42.5", "--sysid", "22570",
                   "--version", "0x1288", "--language", "3", "--state", "2/1", "--playing",
                   "/mnt/hd/DataFiles/Film.rec", "--play-mode", "5", "--recording", "/mnt/hd/DataFiles/Now.rec",
-                  "--recording-time", "19:50,100"});
+                  "--recording-time", "19:50,100", "--fault", "fwrite:1"});
   ASSERT_EQ(r.status, 0) << r.err;
   struct tm t = {};
   t.tm_year = 2031 - 1900;
@@ -322,6 +329,9 @@ TEST_F(BoxsimTest, OptionsReachThePlugin) {
   snprintf(rec0, sizeof rec0, "rec0 1 0x%lX 0x%lX\n", mjd << 16 | 19 << 8 | 50, mjd << 16 | 21 << 8 | 30);
   EXPECT_NE(log.find(rec0), std::string::npos) << rec0 << log;
   EXPECT_NE(log.find("rec1 0 0x0 0x0\n"), std::string::npos) << log;
+  // The injected fault: the file was made, its first write failed.
+  EXPECT_TRUE(access(Box("/mnt/hd/ProgramFiles/Settings/Probe/tapfile.txt").c_str(), F_OK) == 0);
+  EXPECT_EQ(Slurp(Box("/mnt/hd/ProgramFiles/Settings/Probe/tapfile.txt")), "");
   double up = 0;
   size_t at = log.find("uptime ");
   ASSERT_NE(at, std::string::npos);
@@ -367,6 +377,37 @@ TEST_F(BoxsimTest, ReportOfAPluginThatLeftNothing) {
   EXPECT_FALSE(r.report["autodecrypt"]["planned"].b);
   EXPECT_FALSE(r.report["shutdown_requested"].b);
   EXPECT_NE(r.out.find("shutdown requested: no"), std::string::npos) << r.out;
+}
+
+TEST_F(BoxsimTest, MisuseIsCountedAndShownWithLog) {
+  struct Case {
+    bool log;
+  };
+  static const Case kCases[] = {{false}, {true}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.log);
+    Control("misuse 1\nexit-after 1");
+    std::vector<std::string> args = {"--root", root};
+    if (c.log) args.push_back("--log");
+    BoxsimRun r = Boxsim(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.report["guest_errors"].n, 1);
+    EXPECT_EQ(r.err.find("guest error: TAP_Osd_FillBox: region 999 does not exist") != std::string::npos, c.log)
+        << r.err;
+  }
+}
+
+TEST_F(BoxsimTest, ARootThatLinksToADiskIsNotReusedUnasked) {
+  std::string disk = dir + "/disk";
+  std::string control = disk + "/ProgramFiles/Settings/Probe";
+  for (size_t i = 1; i <= control.size(); i++)
+    if (i == control.size() || control[i] == '/') mkdir(control.substr(0, i).c_str(), 0777);
+  std::ofstream(control + "/control.txt") << "exit-after 1";
+  ASSERT_EQ(Boxsim({"--root", root, "--disk", disk}).status, 0);
+  BoxsimRun again = Boxsim({"--root", root}, false);
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("links to " + disk), std::string::npos) << again.err;
+  EXPECT_EQ(Boxsim({"--root", root, "--disk", disk}).status, 0);
 }
 
 TEST_F(BoxsimTest, BadOptionsScriptsAndPluginsGiveOneLineAndStatus2) {
