@@ -654,12 +654,14 @@ void WriteReport(const std::string &end, int status) {
   if (!out) fprintf(stderr, "boxsim: cannot write the report %s\n", opt.report.c_str());
 }
 
+// Ends the run from wherever it is, possibly deep inside the plug-in's stack
+// while its worker threads still run: nothing is torn down under them.
 [[noreturn]] void Finish(const std::string &end, int status) {
   SimSetRoundHook(nullptr);
   StopConsole();
   WriteReport(end, status);
   fflush(nullptr);
-  exit(status);
+  _exit(status);
 }
 
 // ---------------------------------------------------------------- actions
