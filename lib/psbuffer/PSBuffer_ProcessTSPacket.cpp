@@ -36,7 +36,10 @@ static int Append(PSBuffer *b, const byte *packet, int k, int n, uint64_t filePo
   }
   memcpy(b->WritePtr, packet + k, (size_t)n);
   uint64_t *pos = b->Filling->Pos + b->Collected;
-  for (int j = 0; j < n; j++) pos[j] = filePos + (uint64_t)(k + j);
+  // A plain counting loop: the compiler vectorises it, which matters because
+  // this runs for every payload byte of the recording.
+  const uint64_t first = filePos + (uint64_t)k;
+  for (size_t j = 0; j < (size_t)n; j++) pos[j] = first + j;
   b->WritePtr += n;
   b->Collected += n;
   return 1;
