@@ -19,8 +19,10 @@ namespace {
 
 std::atomic<dword> manualTick{0};
 std::atomic<bool> realtime{false};
-double speed = 1.0;
-double monoStart = 0;  // seconds
+// Set while no other thread runs (start-up, tests); atomic so that a late
+// change cannot tear a worker's reading.
+std::atomic<double> speed{1.0};
+std::atomic<double> monoStart{0};  // seconds
 std::atomic<int64_t> realOffset{0};  // ticks added to the scaled monotonic clock
 
 std::mutex timeMutex;

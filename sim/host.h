@@ -117,6 +117,8 @@ unsigned SimGuestErrorCount(void);   // misuse reports since the last reset
 std::vector<dword> SimScreen(void);
 dword SimScreenPixel(int x, int y);
 int SimScreenshot(const char *hostPath);  // PNG; 1 on success
+// Writes pixels of the screen's size (as SimScreen gives them) as a PNG; 1 on success.
+int SimWritePng(const char *hostPath, const std::vector<dword> &screen);
 std::vector<int> SimRegions(void);        // region numbers alive now
 byte SimPlaneTransparency(void);          // of plane 2: 255 opaque, 0 invisible
 int SimNormalLevel(void);                 // TAP_ExitNormal calls not yet undone

@@ -18,7 +18,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -484,6 +487,47 @@ void StopConsole() {
   consoleThread.join();
 }
 
+// ---------------------------------------------------------------- screenshots
+// The screen is copied at the action's time; the PNG is written by a thread of
+// its own, so that the observer's work does not take the box's time.
+std::mutex shotMutex;
+std::condition_variable shotWake;
+std::deque<std::pair<std::string, std::vector<dword>>> shotQueue;
+bool shotsClosing = false;
+std::thread shotThread;
+
+void ShotLoop() {
+  std::unique_lock<std::mutex> lock(shotMutex);
+  while (true) {
+    shotWake.wait(lock, [] { return shotsClosing || !shotQueue.empty(); });
+    if (shotQueue.empty()) return;
+    auto shot = std::move(shotQueue.front());
+    shotQueue.pop_front();
+    lock.unlock();
+    if (!SimWritePng(shot.first.c_str(), shot.second))
+      fprintf(stderr, "boxsim: cannot write the screenshot %s\n", shot.first.c_str());
+    lock.lock();
+  }
+}
+
+void QueueShot(const std::string &path, std::vector<dword> screen) {
+  std::lock_guard<std::mutex> lock(shotMutex);
+  if (!shotThread.joinable()) shotThread = std::thread(ShotLoop);
+  shotQueue.emplace_back(path, std::move(screen));
+  shotWake.notify_one();
+}
+
+// Writes the screenshots still queued.
+void StopShots() {
+  {
+    std::lock_guard<std::mutex> lock(shotMutex);
+    if (!shotThread.joinable()) return;
+    shotsClosing = true;
+    shotWake.notify_one();
+  }
+  shotThread.join();
+}
+
 // ---------------------------------------------------------------- report
 
 std::string Hex(dword v) {
@@ -659,6 +703,7 @@ void WriteReport(const std::string &end, int status) {
 [[noreturn]] void Finish(const std::string &end, int status) {
   SimSetRoundHook(nullptr);
   StopConsole();
+  StopShots();
   WriteReport(end, status);
   fflush(nullptr);
   _exit(status);
@@ -713,15 +758,8 @@ void Perform(const ScriptAction &a) {
       std::string dir = root + "/screenshots";
       mkdir(dir.c_str(), 0777);
       std::string path = dir + "/" + a.file;
-      // Taking the picture is the observer's work: the box's clock stands still meanwhile.
-      if (opt.speed > 0) SimSetClockSpeed(0);
-      int ok = SimScreenshot(path.c_str());
-      if (opt.speed > 0) SimSetClockSpeed(opt.speed);
-      if (ok) {
-        screenshots.push_back(path);
-      } else {
-        fprintf(stderr, "boxsim: cannot write the screenshot %s\n", path.c_str());
-      }
+      QueueShot(path, SimScreen());
+      screenshots.push_back(path);
       break;
     }
     case ScriptKind::Quit: Finish("quit", EXIT_DONE);

@@ -7,9 +7,10 @@
 
 #include "sim/host.h"
 
-int SimScreenshot(const char *hostPath) {
-  if (!hostPath) return 0;
-  std::vector<dword> px = SimScreen();
+int SimScreenshot(const char *hostPath) { return SimWritePng(hostPath, SimScreen()); }
+
+int SimWritePng(const char *hostPath, const std::vector<dword> &px) {
+  if (!hostPath || px.size() != (size_t)OSD_SCREEN_W * OSD_SCREEN_H) return 0;
   FILE *f = fopen(hostPath, "wb");
   if (!f) return 0;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
