@@ -989,12 +989,15 @@ int main(int argc, char **argv) {
   LoadScript();
   if (access(opt.plugin.c_str(), R_OK) != 0) Fail("cannot load " + opt.plugin + ": " + strerror(errno));
   PrepareRoot();
+  // The plug-in runs with the box root as its working folder (the box's "/"),
+  // so that even a relative path it opens stays inside.
+  std::string pluginPath = Absolute(opt.plugin);
+  if (!opt.report.empty()) opt.report = Absolute(opt.report);
+  if (chdir(root.c_str()) != 0) Fail("cannot enter the box root " + root + ": " + strerror(errno));
   ApplyOptions();
   if (opt.speed > 0) SimSetClockSpeed(opt.speed);
   if (!StartConsole()) Fail("cannot make the console capture " + root + "/dev/pts/0: " + strerror(errno));
 
-  // A path with a '/' keeps dlopen from searching the library path.
-  std::string pluginPath = opt.plugin.find('/') == std::string::npos ? "./" + opt.plugin : opt.plugin;
   void *lib = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) Fail(std::string("cannot load ") + opt.plugin + ": " + dlerror());
   InitFn init = (InitFn)dlsym(lib, "__TAP_Init_");

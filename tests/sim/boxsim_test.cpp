@@ -548,6 +548,8 @@ TEST_F(BoxsimTest, NothingIsWrittenOutsideTheBoxRoot) {
   EXPECT_EQ(std::string(link), Box("/mnt/hd/ProgramFiles/busybox"));
   EXPECT_EQ(Slurp(Box("/mnt/hd/ProgramFiles/Settings/Probe/tapfile.txt")), "written by TAP_Hdd_Fwrite\n");
   EXPECT_EQ(Slurp(Box("/mnt/hd/tmp/libc.txt")), "written by fopen\n");
+  // The plug-in's working folder is the box root, the box's "/".
+  EXPECT_EQ(Slurp(root + "/relative.txt"), "relative\n");
   // R/bin comes first on PATH: "find" is busybox's, reached through the plug-in's link.
   EXPECT_EQ(Slurp(Box("/mnt/hd/tmp/find.txt")).compare(0, 7, "BusyBox"), 0);
   // The console goes to R/dev/pts/0, collected into R/console.log and shown live.

@@ -105,6 +105,11 @@ void Probe() {
     fputs("written by fopen\n", f);
     fclose(f);
   }
+  // A relative path, which no box path mapping sees.
+  if (FILE *f = fopen("relative.txt", "w")) {
+    fputs("relative\n", f);
+    fclose(f);
+  }
   // The console, as the network echo opens it.
   if (FILE *f = fopen(BoxPath("/dev/pts/0", a, sizeof a), "r+")) {
     fwrite("probe console line", 1, 19, f);  // with its NUL
