@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/boxsim_shm.h"
 #include "sim/fw_host.h"
 #include "sim/host.h"
 #include "sim/script.h"
@@ -89,6 +90,8 @@ const char USAGE[] =
     "  --sysid N           system id (low 16 bits: the model; default 22010)\n"
     "  --version 0xNNNN    firmware version (default 0x1225)\n"
     "  --language N        menu language, TAP_GetSystemVar(1) (default 0)\n"
+    "  --started-by-tap    the plug-in was started by another application (the\n"
+    "                      starter's shared memory segment, key 0x15228, exists)\n"
     "  --state MAIN/SUB    firmware state (default 0/31, normal viewing)\n"
     "  --playing PATH      box path of the recording being played (/mnt/hd/...)\n"
     "  --play-mode N       play mode of --playing (default 2)\n"
@@ -137,7 +140,7 @@ struct RecordingOption {
 
 struct Options {
   std::string root, disk, plugin, script, report;
-  bool busybox = false, console = false, log = false;
+  bool busybox = false, console = false, log = false, startedByTap = false;
   double speed = 1.0;
   bool clockSet = false;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0;
@@ -206,7 +209,7 @@ Options ParseOptions(int argc, char **argv) {
   enum {
     O_ROOT = 1000, O_DISK, O_BUSYBOX, O_SPEED, O_CLOCK, O_UPTIME, O_TZ, O_DST, O_MAXSEC, O_SYSID, O_VERSION,
     O_LANGUAGE, O_STATE, O_PLAYING, O_PLAYMODE, O_RECORDING, O_RECTIME, O_TIMER, O_PADDING, O_FAULT, O_SCRIPT,
-    O_CONSOLE, O_REPORT, O_LOG, O_HELP
+    O_CONSOLE, O_REPORT, O_LOG, O_STARTED, O_HELP
   };
   static const option longOptions[] = {
       {"root", required_argument, nullptr, O_ROOT},
@@ -233,6 +236,7 @@ Options ParseOptions(int argc, char **argv) {
       {"console", no_argument, nullptr, O_CONSOLE},
       {"report", required_argument, nullptr, O_REPORT},
       {"log", no_argument, nullptr, O_LOG},
+      {"started-by-tap", no_argument, nullptr, O_STARTED},
       {"help", no_argument, nullptr, O_HELP},
       {nullptr, 0, nullptr, 0},
   };
@@ -354,6 +358,7 @@ Options ParseOptions(int argc, char **argv) {
       case O_CONSOLE: o.console = true; break;
       case O_REPORT: o.report = arg; break;
       case O_LOG: o.log = true; break;
+      case O_STARTED: o.startedByTap = true; break;
       case O_HELP:
         fputs(USAGE, stdout);
         exit(EXIT_DONE);
@@ -926,6 +931,7 @@ void PrepareRoot() {
 
 void ApplyOptions() {
   if (opt.log) SimSetLogMask(SIM_LOG_UNIMP | SIM_LOG_GUEST);
+  BoxsimSetStartedByTap(opt.startedByTap);
   time_t pcNow = time(nullptr);
   struct tm lt;
   localtime_r(&pcNow, &lt);

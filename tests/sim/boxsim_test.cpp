@@ -379,6 +379,26 @@ TEST_F(BoxsimTest, ReportOfAPluginThatLeftNothing) {
   EXPECT_NE(r.out.find("shutdown requested: no"), std::string::npos) << r.out;
 }
 
+// The starter's segment is answered by boxsim for this box alone.
+TEST_F(BoxsimTest, StartedByAnotherApplication) {
+  struct Case {
+    bool started;
+    const char *line;
+  };
+  static const Case kCases[] = {{false, "startedbytap 0"}, {true, "startedbytap 1"}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.line);
+    RemoveTree(root);
+    Control("shm 1\nexit-after 1");
+    std::vector<std::string> args = {"--root", root};
+    if (c.started) args.push_back("--started-by-tap");
+    BoxsimRun r = Boxsim(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = Slurp(Box("/mnt/hd/tmp/probe.log"));
+    EXPECT_NE(log.find(std::string(c.line) + "\n"), std::string::npos) << log;
+  }
+}
+
 TEST_F(BoxsimTest, MisuseIsCountedAndShownWithLog) {
   struct Case {
     bool log;
@@ -469,7 +489,7 @@ TEST_F(BoxsimTest, HelpDocumentsEveryOptionAndOnlyRealOnes) {
   for (const char *o : {"--root", "--disk", "--busybox", "--speed", "--clock", "--uptime", "--tz", "--dst",
                         "--max-seconds", "--sysid", "--version", "--language", "--state", "--playing",
                         "--play-mode", "--recording", "--recording-time", "--timer", "--padding", "--fault",
-                        "--script", "--console", "--report", "--log", "--help"}) {
+                        "--script", "--console", "--report", "--log", "--started-by-tap", "--help"}) {
     SCOPED_TRACE(o);
     EXPECT_NE(r.out.find(std::string("  ") + o + " "), std::string::npos);
   }

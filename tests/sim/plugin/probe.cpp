@@ -16,6 +16,8 @@
 //   timer 1           at exit: delete the first timer, add one on 2031-05-06 04:30
 //   autodec 1         at exit: write an auto-decrypt plan into the firmware block
 //   shutdown 1        at exit: post the switch-off device event 0xEF00
+//   shm 1             at start: log "startedbytap 0|1", whether the starter's
+//                     shared memory segment (key 0x15228, 12 bytes) exists
 //   misuse 1          at start: fill a region that does not exist
 //   hang-after N      at the N-th idle event: never return (a stuck plug-in)
 //   worker N          at start: a thread that waits TAP_Delay(10) N times and
@@ -24,6 +26,8 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdarg.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,7 +43,7 @@ namespace {
 int mainResult = 1;
 long exitAfter = -1, hangAfter = -1;
 dword exitKey = 0, consumeKey = 0, nestKey = 0;
-int probe = 0, draw = 0, misuse = 0, timer = 0, autodec = 0, shutdown = 0;
+int probe = 0, draw = 0, misuse = 0, shm = 0, timer = 0, autodec = 0, shutdown = 0;
 long workerRounds = 0;
 std::atomic<bool> workerDone{false};
 long idles = 0;
@@ -74,6 +78,7 @@ void ReadControl() {
     if (!strcmp(word, "exit-after")) exitAfter = (long)v;
     if (!strcmp(word, "hang-after")) hangAfter = (long)v;
     if (!strcmp(word, "misuse")) misuse = (int)v;
+    if (!strcmp(word, "shm")) shm = (int)v;
     if (!strcmp(word, "exit-key")) exitKey = v;
     if (!strcmp(word, "consume")) consumeKey = v;
     if (!strcmp(word, "nest-key")) nestKey = v;
@@ -227,6 +232,7 @@ int TAP_Main(void) {
   if (probe) Probe();
   if (draw) Draw();
   if (misuse) TAP_Osd_FillBox(999, 0, 0, 1, 1, 0);
+  if (shm) Log("startedbytap %d", shmget(0x15228, 12, 0) != -1 ? 1 : 0);
   if (workerRounds > 0) {
     pthread_t t;
     if (pthread_create(&t, nullptr, Worker, nullptr) == 0) pthread_detach(t);
