@@ -4,7 +4,9 @@
 // runs the real boxsim executable as a child process.
 #include <fcntl.h>
 #include <png.h>
+#include <pty.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -305,6 +307,40 @@ TEST_F(BoxsimTest, MessagesCarryTheRecordTheReceiverAnswersIn) {
   EXPECT_NE(log.find("tapcom version 14 from 0x8E0A4201 service 7"), std::string::npos);
 }
 
+// Without a script, on a terminal, boxsim takes the actions from the keyboard.
+TEST_F(BoxsimTest, TerminalCommandsWithoutAScript) {
+  Control("exit-key 0x10003");
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string exe = BOXSIM_PATH;
+    execl(exe.c_str(), exe.c_str(), "--root", root.c_str(), "--speed", "20", "--max-seconds", "60",
+          PROBE_TAP_PATH, (char *)nullptr);
+    _exit(127);
+  }
+  // Each command once the previous one has had time to arrive.
+  for (const char *cmd : {"key 0x10001\n", "jump\n", "key 0x10003\n"}) {
+    usleep(200000);
+    ASSERT_EQ(write(master, cmd, strlen(cmd)), (ssize_t)strlen(cmd));
+  }
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(master, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);  // EIO once it ends
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+  EXPECT_NE(out.find("boxsim: unknown action 'jump'"), std::string::npos) << out;
+  EXPECT_NE(out.find("keys: 2 delivered"), std::string::npos) << out;
+  std::vector<unsigned> keys;
+  for (const EventLine &e : Events())
+    if (e.event == 0x100) keys.push_back(e.p1);
+  EXPECT_EQ(keys, (std::vector<unsigned>{0x10001, 0x10003}));
+}
+
 // ---------------------------------------------------------------- options and the report
 
 TEST_F(BoxsimTest, OptionsReachThePlugin) {
@@ -312,7 +348,8 @@ TEST_F(BoxsimTest, OptionsReachThePlugin) {
   BoxsimRun r = Boxsim({"--root", root, "--busybox", "--clock", "2031-05-06 20:15", "--uptime", "42.5", "--sysid", "22570",
                   "--version", "0x1288", "--language", "3", "--state", "2/1", "--playing",
                   "/mnt/hd/DataFiles/Film.rec", "--play-mode", "5", "--recording", "/mnt/hd/DataFiles/Now.rec",
-                  "--recording-time", "19:50,100", "--fault", "fwrite:1"});
+                  "--recording-time", "19:50,100", "--fault", "fwrite:1", "--tz", "120", "--dst", "on",
+                  "--padding", "3,7"});
   ASSERT_EQ(r.status, 0) << r.err;
   struct tm t = {};
   t.tm_year = 2031 - 1900;
@@ -329,6 +366,8 @@ TEST_F(BoxsimTest, OptionsReachThePlugin) {
   snprintf(rec0, sizeof rec0, "rec0 1 0x%lX 0x%lX\n", mjd << 16 | 19 << 8 | 50, mjd << 16 | 21 << 8 | 30);
   EXPECT_NE(log.find(rec0), std::string::npos) << rec0 << log;
   EXPECT_NE(log.find("rec1 0 0x0 0x0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("timeinfo 120 3\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("padding 3 7\n"), std::string::npos) << log;
   // The injected fault: the file was made, its first write failed.
   EXPECT_TRUE(access(Box("/mnt/hd/ProgramFiles/Settings/Probe/tapfile.txt").c_str(), F_OK) == 0);
   EXPECT_EQ(Slurp(Box("/mnt/hd/ProgramFiles/Settings/Probe/tapfile.txt")), "");

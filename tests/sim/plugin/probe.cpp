@@ -147,6 +147,15 @@ void Probe() {
     }
     Log("play %u %u %s", pi.bytes[PLAYINFO_MODE], GetWordAt(pi.bytes, PLAYINFO_ACTIVE), path);
   }
+  // The firmware's time settings block: offset from UTC and DST state.
+  void **timeInfo = (void **)dlsym(RTLD_DEFAULT, "_timeInfo");
+  if (timeInfo && *timeInfo) {
+    const byte *t = (const byte *)*timeInfo;
+    Log("timeinfo %d %d", (int16_t)(t[0] | t[1] << 8), t[6] & 3);
+  }
+  // Timer padding in the settings memory.
+  void **eeprom = (void **)dlsym(RTLD_DEFAULT, "_applEepromAddr");
+  if (eeprom && *eeprom) Log("padding %d %d", ((byte *)*eeprom)[33] & 0x1F, ((byte *)*eeprom)[34] & 0x1F);
   for (byte slot = 0; slot < 2; slot++) {
     TYPE_RecInfo ri;
     if (TAP_Hdd_GetRecInfo(slot, &ri))
