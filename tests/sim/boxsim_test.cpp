@@ -310,10 +310,18 @@ TEST_F(BoxsimTest, MessagesCarryTheRecordTheReceiverAnswersIn) {
 // Without a script, on a terminal, boxsim takes the actions from the keyboard.
 TEST_F(BoxsimTest, TerminalCommandsWithoutAScript) {
   Control("exit-key 0x10003");
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  // Only standard input is the terminal: nothing is written to it.
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string outPath = dir + "/out.txt";
+  pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(slave, 0);
+    dup2(o, 1);
+    dup2(o, 2);
+    close(master);
     std::string exe = BOXSIM_PATH;
     execl(exe.c_str(), exe.c_str(), "--root", root.c_str(), "--speed", "20", "--max-seconds", "60",
           PROBE_TAP_PATH, (char *)nullptr);
@@ -324,13 +332,11 @@ TEST_F(BoxsimTest, TerminalCommandsWithoutAScript) {
     usleep(200000);
     ASSERT_EQ(write(master, cmd, strlen(cmd)), (ssize_t)strlen(cmd));
   }
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(master, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);  // EIO once it ends
   int st = 0;
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  close(slave);
   close(master);
+  std::string out = Slurp(outPath);
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 0) << out;
   EXPECT_NE(out.find("boxsim: unknown action 'jump'"), std::string::npos) << out;
@@ -583,6 +589,16 @@ TEST_F(BoxsimTest, NothingIsWrittenOutsideTheBoxRoot) {
   for (auto &w : watched) {
     SCOPED_TRACE(w.folder);
     Snapshot after = Snap(w.folder);
+    if (w.folder == "/dev/pts") {
+      // Terminals come and go with other programs; a write shows in the
+      // modification time of one that was there all along.
+      for (auto it = after.entries.begin(); it != after.entries.end();) {
+        it = w.before.entries.count(it->first) && it->first != "." ? std::next(it) : after.entries.erase(it);
+      }
+      for (auto it = w.before.entries.begin(); it != w.before.entries.end();) {
+        it = after.entries.count(it->first) ? std::next(it) : w.before.entries.erase(it);
+      }
+    }
     if (w.folder == dir) {
       // Only boxsim's own output files appear beside the root (made before the run).
       after.entries.erase(".");
