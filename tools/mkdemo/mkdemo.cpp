@@ -279,24 +279,25 @@ std::string CachedStream(const Stream &s, const std::string &cache) {
   std::string part = cached + ".part", eit = cached + ".eit";
   std::string cmd = std::string("ffmpeg -nostdin -y -loglevel error ") + s.ffmpegArgs +
                     " -f mpegts '" + part + "'";
-  if (system(cmd.c_str()) != 0) {
-    fprintf(stderr, "mkdemo: ffmpeg failed for %s\n", s.cacheName);
-    return "";
-  }
+  // A failed step leaves nothing behind in the cache.
+  auto fail = [&](const char *what) {
+    fprintf(stderr, "mkdemo: %s failed for %s\n", what, s.cacheName);
+    unlink(part.c_str());
+    unlink(eit.c_str());
+    return std::string();
+  };
+  if (system(cmd.c_str()) != 0) return fail("ffmpeg");
   if (s.tsmodArgs) {
     cmd = OwnFolder() + "/tsmod '" + part + "' '" + eit + "' " + s.tsmodArgs + " > /dev/null";
-    if (system(cmd.c_str()) != 0 || rename(eit.c_str(), part.c_str()) != 0) {
-      fprintf(stderr, "mkdemo: tsmod failed for %s\n", s.cacheName);
-      return "";
-    }
+    if (system(cmd.c_str()) != 0 || rename(eit.c_str(), part.c_str()) != 0) return fail("tsmod");
   }
   off_t packets = FileSize(part) / UnitSize(part);
   if (packets < s.minPackets) {
     fprintf(stderr, "mkdemo: %s has %lld packets, %d needed\n", s.cacheName, (long long)packets,
             s.minPackets);
-    return "";
+    return fail("the packet count");
   }
-  if (rename(part.c_str(), cached.c_str()) != 0) return "";
+  if (rename(part.c_str(), cached.c_str()) != 0) return fail("storing");
   return cached;
 }
 
