@@ -640,6 +640,7 @@ void WriteReport(const std::string &end, int status) {
   j << "  \"plugin\": " << Json(opt.plugin) << ",\n";
   j << "  \"root\": " << Json(root) << ",\n";
   j << "  \"end\": " << Json(end) << ",\n";
+  j << "  \"tap_id\": " << (tapIdKnown ? std::to_string(tapId) : std::string("null")) << ",\n";
   j << "  \"exit_status\": " << status << ",\n";
   j << "  \"tap_exit_called\": " << (exited ? "true" : "false") << ",\n";
   j << "  \"main_result\": " << mainResult << ",\n";

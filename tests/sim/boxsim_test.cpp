@@ -303,6 +303,7 @@ TEST_F(BoxsimTest, MessagesCarryTheRecordTheReceiverAnswersIn) {
     EXPECT_EQ(m[i]["status"].n, kMessages[i].status);
   }
   EXPECT_EQ(r.report["end"].s, "exit");
+  EXPECT_EQ(r.report["tap_id"].n, 0x81A70001);
   std::string log = Slurp(Box("/mnt/hd/tmp/probe.log"));
   EXPECT_NE(log.find("tapcom version 14 from 0x8E0A4201 service 7"), std::string::npos);
 }
