@@ -19,6 +19,7 @@
 
 #include "nav/InfRebuild.h"
 #include "sim/host.h"
+#include "tools/common/sectioncrc.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint16_t kPmtPid = 0x0100, kVideoPid = 0x0200;
 constexpr uint64_t kWindow = 30000, kMiddle = 300000;
 
-uint32_t Crc32(const uint8_t *p, size_t n) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = 0; i < n; i++) {
-    crc ^= (uint32_t)p[i] << 24;
-    for (int b = 0; b < 8; b++) crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
-  }
-  return crc;
-}
+uint32_t Crc32(const uint8_t *p, size_t n) { return SectionCrc32(p, n); }
 
 Bytes Finish(Bytes s) {
   size_t len = s.size() - 3 + 4;

@@ -2,20 +2,14 @@
 // packets and video elementary-stream pieces for tests that need a precise
 // byte layout.
 #include "tests/support/tswriter.h"
+#include "tools/common/sectioncrc.h"
 
 #include <stdio.h>
 #include <string.h>
 
 namespace tsw {
 
-uint32_t Crc32Mpeg(const uint8_t *data, size_t n) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = 0; i < n; i++) {
-    crc ^= (uint32_t)data[i] << 24;
-    for (int b = 0; b < 8; b++) crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
-  }
-  return crc;
-}
+uint32_t Crc32Mpeg(const uint8_t *data, size_t n) { return SectionCrc32(data, n); }
 
 uint8_t ToBcd(int v) { return (uint8_t)(((v / 10) % 10) << 4 | (v % 10)); }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/sectioncrc.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -78,16 +80,7 @@ long ParseNumber(const std::string &s, const char *what) {
 }
 
 // ---------------------------------------------------------------- sections
-// CRC-32 of MPEG-2 sections (ISO/IEC 13818-1 annex A): polynomial 0x04C11DB7,
-// initial value all ones, no reflection.
-uint32_t Crc32(const uint8_t *p, size_t n) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = 0; i < n; i++) {
-    crc ^= (uint32_t)p[i] << 24;
-    for (int b = 0; b < 8; b++) crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
-  }
-  return crc;
-}
+uint32_t Crc32(const uint8_t *p, size_t n) { return SectionCrc32(p, n); }
 
 void Put16(Bytes &b, unsigned v) {
   b.push_back((uint8_t)(v >> 8));
