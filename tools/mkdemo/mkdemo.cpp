@@ -276,7 +276,10 @@ std::string CachedStream(const Stream &s, const std::string &cache) {
   snprintf(tag, sizeof tag, "%016zx-", std::hash<std::string>()(args));
   std::string cached = cache + "/" + tag + s.cacheName;
   if (Exists(cached)) return cached;
-  std::string part = cached + ".part", eit = cached + ".eit";
+  // Names of this process's own, so that two makers filling one cache at once
+  // (parallel tests) never write into each other's half-made files.
+  const std::string own = "." + std::to_string(getpid());
+  std::string part = cached + own + ".part", eit = cached + own + ".eit";
   std::string cmd = std::string("ffmpeg -nostdin -y -loglevel error ") + s.ffmpegArgs +
                     " -f mpegts '" + part + "'";
   // A failed step leaves nothing behind in the cache.
