@@ -484,6 +484,7 @@ TEST_F(BoxsimTest, BadOptionsScriptsAndPluginsGiveOneLineAndStatus2) {
     std::vector<std::string> args;
     const char *script;  // added as --script when not null
     const char *plugin;
+    const char *says = nullptr;  // part of the error line, when it matters
   };
   const Case kCases[] = {
       {"unknown option", {"--bogus"}, nullptr, PROBE_TAP_PATH},
@@ -493,14 +494,15 @@ TEST_F(BoxsimTest, BadOptionsScriptsAndPluginsGiveOneLineAndStatus2) {
       {"state without sub-state", {"--state", "2"}, nullptr, PROBE_TAP_PATH},
       {"timer without duration", {"--timer", "2031-05-06 22:00"}, nullptr, PROBE_TAP_PATH},
       {"overlapping timers", {"--timer", "2031-05-06 22:00,60", "--timer", "2031-05-06 22:30,60"}, nullptr,
-       PROBE_TAP_PATH},
+       PROBE_TAP_PATH, "refused --timer 2031-05-06 22:30"},
       {"bad fault", {"--fault", "fopen"}, nullptr, PROBE_TAP_PATH},
       {"recording outside the disk", {"--recording", "/etc/passwd"}, nullptr, PROBE_TAP_PATH},
       {"no plug-in", {}, nullptr, nullptr},
       {"two plug-ins", {PROBE_TAP_PATH}, nullptr, PROBE_TAP_PATH},
-      {"missing plug-in", {}, nullptr, "/nonexistent/Morvantide.tap"},
+      {"missing plug-in", {}, nullptr, "/nonexistent/Morvantide.tap", "No such file"},
       {"not a shared object", {}, nullptr, text.c_str()},
-      {"no __TAP_Init_", {}, nullptr, NOINIT_TAP_PATH},
+      {"no __TAP_Init_", {}, nullptr, NOINIT_TAP_PATH, "it has no __TAP_Init_"},
+      {"a call the receiver does not have", {}, nullptr, UNKNOWNCALL_TAP_PATH, "undefined symbol: TAP_Hdd_Unknown"},
       {"unknown action", {}, "1 jump\n", PROBE_TAP_PATH},
       {"bad time", {}, "soon key 0x10017\n", PROBE_TAP_PATH},
       {"key without code", {}, "1 key\n", PROBE_TAP_PATH},
@@ -523,6 +525,9 @@ TEST_F(BoxsimTest, BadOptionsScriptsAndPluginsGiveOneLineAndStatus2) {
     EXPECT_EQ(r.out, "");
     if (c.script) {
       EXPECT_NE(lines[0].find("line 1"), std::string::npos) << lines[0];
+    }
+    if (c.says) {
+      EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
     }
   }
   // The plug-in never ran.
