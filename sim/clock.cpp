@@ -30,6 +30,7 @@ int64_t localBase = 0;  // local seconds at baseTick
 dword baseTick = 0;
 std::atomic<dword> uptimeAtZero{0};
 std::atomic<bool> firmwareThreadSet{false};
+constexpr double STALL_SECONDS = 0.1;
 pthread_t firmwareThread;
 
 bool OnAnotherThread() { return firmwareThreadSet && !pthread_equal(pthread_self(), firmwareThread); }
@@ -189,9 +190,25 @@ dword TAP_GetTick(void) { return realtime ? RealTicks() : manualTick.load(); }
 
 void TAP_Delay(dword ticks) {
   if (!realtime && OnAnotherThread()) {
-    // A worker waits for the firmware's rounds to move the clock.
+    // A worker waits for the firmware's rounds to move the clock. When the
+    // firmware's thread is blocked (waiting for this very worker, say), time
+    // still passes: after STALL_SECONDS without a tick the worker moves the
+    // clock by one itself.
     const dword target = manualTick + ticks;
-    while (!realtime && (int32_t)(manualTick.load() - target) < 0) usleep(100);
+    dword seen = manualTick;
+    double since = MonoSeconds();
+    while (!realtime && (int32_t)(manualTick.load() - target) < 0) {
+      usleep(100);
+      dword now = manualTick;
+      if (now != seen) {
+        seen = now;
+        since = MonoSeconds();
+      } else if (MonoSeconds() - since >= STALL_SECONDS) {
+        manualTick.compare_exchange_strong(seen, seen + 1);
+        seen = manualTick;
+        since = MonoSeconds();
+      }
+    }
     return;
   }
   if (!realtime) {

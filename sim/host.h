@@ -39,7 +39,9 @@ void SimSetClockSpeed(double factor);
 // Names the calling thread as the firmware's (the one that delivers events).
 // On a stepped clock only that thread moves time through TAP_Delay; another
 // thread's TAP_Delay waits until the firmware's rounds have moved the clock
-// that far. Before any thread is named, every TAP_Delay moves the clock.
+// that far (or, when the firmware's thread makes no round for 0.1 s, moves it
+// by one tick per 0.1 s itself). Before any thread is named, every TAP_Delay
+// moves the clock.
 void SimSetFirmwareThread(void);
 void SimSetUptime(dword hundredths);  // uptime at tick 0, written to R/proc/uptime
 dword SimUptime(void);                // uptime now in 1/100 s

@@ -234,9 +234,12 @@ TEST_F(BoxsimTest, WorkerDelaysFollowTheClockWithoutMovingIt) {
     }
     EXPECT_EQ(rounds, 20);
     if (c.stepped) {
-      // One tick after each idle event but the last (it ends the run), nothing else.
+      // One tick after each idle event but the last (it ends the run); the
+      // worker's 200 ticks of delay add none (a few at most, should the event
+      // thread stall for 0.1 s on a loaded machine).
       double ticks = r.report["ticks"].n, idles = r.report["idle_events"].n;
-      EXPECT_EQ(ticks, idles - 1);
+      EXPECT_GE(ticks, idles - 1);
+      EXPECT_LT(ticks, idles + 20);
     }
   }
 }

@@ -121,6 +121,22 @@ TEST_F(ClockTest, WorkerDelayOnASteppedClockWaitsForTheFirmware) {
   EXPECT_LE(woke.load(), TAP_GetTick());
 }
 
+// A firmware thread that waits for the worker (and makes no rounds) does not
+// hold the worker's delay for ever: time passes at a tick per 0.1 s.
+TEST_F(ClockTest, WorkerDelayGoesOnWhenTheFirmwareIsBlocked) {
+  SimSetFirmwareThread();
+  SimSetTick(500);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    TAP_Delay(3);
+    done = true;
+  });
+  for (int i = 0; i < 3000 && !done; i++) usleep(1000);  // blocked, as on a join
+  EXPECT_TRUE(done);
+  worker.join();
+  EXPECT_EQ(TAP_GetTick(), 503u);
+}
+
 TEST_F(ClockTest, UptimeFileFollowsTheClock) {
   SimSetUptime(4321);
   SimAdvanceTicks(100);
