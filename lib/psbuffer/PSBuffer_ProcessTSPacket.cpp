@@ -36,10 +36,17 @@ static int Append(PSBuffer *b, const byte *packet, int k, int n, uint64_t filePo
   }
   memcpy(b->WritePtr, packet + k, (size_t)n);
   uint64_t *pos = b->Filling->Pos + b->Collected;
-  // A plain counting loop: the compiler vectorises it, which matters because
-  // this runs for every payload byte of the recording.
-  const uint64_t first = filePos + (uint64_t)k;
-  for (size_t j = 0; j < (size_t)n; j++) pos[j] = first + j;
+  // This runs for every payload byte of the recording: four positions a step
+  // let the compiler store them as vectors.
+  uint64_t next = filePos + (uint64_t)k;
+  int j = 0;
+  for (; j + 4 <= n; j += 4, next += 4) {
+    pos[j] = next;
+    pos[j + 1] = next + 1;
+    pos[j + 2] = next + 2;
+    pos[j + 3] = next + 3;
+  }
+  for (; j < n; j++) pos[j] = next++;
   b->WritePtr += n;
   b->Collected += n;
   return 1;
