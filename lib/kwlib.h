@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lib/firmware/firmware.h"
+#include "lib/flash/flash.h"
 #include "lib/font/font.h"
 #include "lib/hdd/hdd.h"
 #include "lib/ini/ini.h"
