@@ -1,0 +1,29 @@
+// Helpers shared inside the font family: little-endian readers of the UFNT
+// layout, the size of an open font file, and the links to the message window
+// and the region geometry of the menu drawing.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "lib/font/font.h"
+
+static inline dword FontGetLE32(const byte *p) {
+  return (dword)p[0] | ((dword)p[1] << 8) | ((dword)p[2] << 16) | ((dword)p[3] << 24);
+}
+static inline word FontGetLE16(const byte *p) { return (word)(p[0] | (p[1] << 8)); }
+
+// Size in bytes of the open file fd; 0 when it cannot be told.
+uint64_t FontFileSize(int fd);
+
+// Reads exactly size bytes at the file's current position; 1 on success.
+int FontReadAll(int fd, void *buffer, size_t size);
+
+// The definition of a code point among the font's definitions, or null.
+const byte *FontFindDef(const UCFont *font, dword unicode);
+
+// Shows the font-missing message window (title: the program's name).
+void FontShowMissing(const char *text);
+
+// Width of an OSD region, 0 when it is not known.
+dword FontRegionWidth(word rgn);
