@@ -1,0 +1,564 @@
+// The recovery thread: after a file-system check, files without directory
+// entries land in lost+found. They are moved into the recordings folder, and
+// the ".rcn" files among them are recognised by content: recordings are named
+// after the broadcast event they hold, headers and navs after the recording
+// they belong to. A file that cannot be placed keeps its ".rcn" name, and no
+// rename ever replaces an existing file.
+#include "recover/RCNRecover.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/Log.h"
+#include "app/TSTools.h"
+#include "lib/hdd/hdd.h"
+#include "lib/psbuffer/psbuffer.h"
+#include "lib/recheader/recheader.h"
+#include "lib/text/text.h"
+#include "lib/time/time.h"
+#include "nav/NavFormat.h"
+#include "platform/boxpath.h"
+
+RCN_SIDEntry *SIDTable = nullptr;
+int SIDTableCnt = 0;
+
+static const char kDataFiles[] = "/mnt/hd/DataFiles";
+static const char kLostAndFound[] = "/mnt/hd/lost+found";
+
+// Log lines of the recovery thread; the main thread's buffers are not touched.
+static char RCNLogLine[512];
+
+// Formats one line into the thread's buffer (cut at 511 bytes) and logs it.
+static void RCNLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void RCNLog(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(RCNLogLine, sizeof RCNLogLine, format, args);
+  va_end(args);
+  WriteLog(RCNLogLine);
+}
+
+// PIDs and table ids, ETSI EN 300 468 5.1.3 / 5.2, ISO/IEC 13818-1 2.4.4.
+constexpr word PID_SDT = 0x0011;
+constexpr word PID_EIT = 0x0012;
+constexpr byte TID_PMT = 0x02;
+constexpr byte TID_SDT_ACTUAL = 0x42;
+constexpr byte TID_EIT_PF_ACTUAL = 0x4E;
+constexpr byte DESC_SHORT_EVENT = 0x4D;
+constexpr byte RUNNING_STATUS_RUNNING = 4;
+
+// Offsets in a packet counted from its sync byte, for the first packet of an
+// SDT or PMT section right behind a zero pointer field (byte 4).
+constexpr int PKT_POINTER = 4;
+constexpr int PKT_TABLE_ID = 5;
+constexpr int PKT_SDT_TSID = 8;
+constexpr int PKT_SDT_ONID = 13;
+constexpr int PKT_PMT_PROGRAM = 8;
+
+// EIT section, ETSI EN 300 468 5.2.4:
+//   OFFSET SIZE CONTENT
+//   0      1    table_id
+//   1      2    section_syntax_indicator ... section_length (12 bits)
+//   3      2    service_id
+//   5      3    version, section_number, last_section_number
+//   8      2    transport_stream_id
+//   10     2    original_network_id
+//   12     2    segment_last_section_number, last_table_id
+//   14          first event: event_id (2), start_time (5: MJD, BCD h m s),
+//               duration (3), running_status/free_CA/loop length (2), descriptors
+constexpr int EIT_SECTION_LENGTH = 1;
+constexpr int EIT_SERVICE_ID = 3;
+constexpr int EIT_TSID = 8;
+constexpr int EIT_ONID = 10;
+constexpr int EIT_FIRST_EVENT = 14;
+constexpr int EV_EVENT_ID = 0;
+constexpr int EV_START_MJD = 2;
+constexpr int EV_START_HOUR = 4;
+constexpr int EV_START_MINUTE = 5;
+constexpr int EV_STATUS_LOOP = 10;
+constexpr int EV_DESCRIPTORS = 12;
+constexpr int EIT_CRC_SIZE = 4;
+// Short event descriptor: tag, length, language (3), name length, name...
+constexpr int SED_NAME_LENGTH = 5;
+constexpr int SED_NAME = 6;
+
+// Assembler size for the EIT sections.
+constexpr int32_t RCN_EIT_BUFFER = 1024 * 1024;
+
+// Bytes read to recognise a header and a nav.
+constexpr size_t RCN_INF_PROBE = 2400;
+constexpr size_t RCN_NAV_PROBE = 256;
+static const byte kInfMagic[6] = {'T', 'F', 'r', 'c', 0x00, 0x80};
+
+// ---------------------------------------------------------------- names and files
+static bool isRcnName(const char *name) {
+  return StringEndsWith(name, ".rcn") || StringEndsWith(name, ".RCN");
+}
+
+static bool isRecordingName(const char *name) {
+  return StringEndsWith(name, ".rec") || StringEndsWith(name, ".mpg");
+}
+
+// Full box path of a name in the recordings folder; false when it is too long.
+static bool FolderPath(const char *name, char *out, size_t size) {
+  int n = snprintf(out, size, "%s/%s", kDataFiles, name);
+  return n > 0 && (size_t)n < size;
+}
+
+static FILE *OpenBox(const char *boxPath) {
+  char host[1024];
+  if (!BoxPath(boxPath, host, sizeof host)) return nullptr;
+  return fopen64(host, "rb");
+}
+
+// Size of a regular file at a box path; 0 when it is none.
+static uint64_t RegularFileSize(const char *boxPath) {
+  char host[1024];
+  struct stat64 st;
+  if (!BoxPath(boxPath, host, sizeof host) || stat64(host, &st) != 0 || !S_ISREG(st.st_mode))
+    return 0;
+  return (uint64_t)st.st_size;
+}
+
+static bool BoxExists(const char *boxPath) {
+  char host[1024];
+  struct stat64 st;
+  return BoxPath(boxPath, host, sizeof host) && lstat64(host, &st) == 0;
+}
+
+// Renames a file without ever replacing one: a hard link under the new name
+// fails when that name is taken; file systems without links get a plain
+// rename after a check. True when the file now has the new name.
+static bool RenameNoReplace(const char *fromBox, const char *toBox) {
+  char from[1024], to[1024];
+  if (!BoxPath(fromBox, from, sizeof from) || !BoxPath(toBox, to, sizeof to)) return false;
+  if (link(from, to) == 0) {
+    if (unlink(from) == 0) return true;
+    unlink(to);
+    return false;
+  }
+  if (errno == EEXIST || BoxExists(toBox)) return false;
+  return rename(from, to) == 0;
+}
+
+static DIR *OpenFolder(void) {
+  char host[1024];
+  if (!BoxPath(kDataFiles, host, sizeof host)) return nullptr;
+  return opendir(host);
+}
+
+// ---------------------------------------------------------------- moving lost+found
+void RCN_MoveFromLostAndFound(void) {
+  char from[1100], to[1100], cmd[2300];
+  if (!BoxPathQuoted(kLostAndFound, from, sizeof from) ||
+      !BoxPathQuoted(kDataFiles, to, sizeof to))
+    return;
+  // -n: a name already taken in the recordings folder stays in lost+found
+  // rather than replacing the file there. An empty lost+found fails quietly.
+  snprintf(cmd, sizeof cmd, "mv -n %s/* %s 2>/dev/null", from, to);
+  int rc = system(cmd);
+  (void)rc;
+}
+
+bool RCN_isAnyRcn(void) {
+  DIR *dir = OpenFolder();
+  if (!dir) return false;
+  bool found = false;
+  struct dirent *e;
+  while (!found && (e = readdir(dir)) != nullptr) found = isRcnName(e->d_name);
+  closedir(dir);
+  return found;
+}
+
+// ---------------------------------------------------------------- reading the stream
+bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, word *onid) {
+  if (!path) return false;
+  int unit = is192ByteTS(path, nullptr) ? TS_M2TS_SIZE : TS_PACKET_SIZE;
+  int lead = unit - TS_PACKET_SIZE;
+  FILE *f = OpenBox(path);
+  if (!f) return false;
+
+  byte buf[TS_M2TS_SIZE];
+  bool haveSdt = false;
+  word sid = 0, ts = 0, on = 0;
+  while (fread(buf, 1, (size_t)unit, f) == (size_t)unit) {
+    const byte *p = buf + lead;
+    if (p[0] != TS_SYNC_BYTE) continue;
+    if (!haveSdt) {
+      if (p[1] == 0x40 && p[2] == PID_SDT && p[PKT_TABLE_ID] == TID_SDT_ACTUAL) {
+        ts = TAP_Get16bit(p + PKT_SDT_TSID);
+        on = TAP_Get16bit(p + PKT_SDT_ONID);
+        haveSdt = true;
+      }
+    } else if ((p[1] & TS_PUSI) && p[PKT_POINTER] == 0 && p[PKT_TABLE_ID] == TID_PMT) {
+      sid = TAP_Get16bit(p + PKT_PMT_PROGRAM);
+      break;
+    }
+  }
+  fclose(f);
+  if (!haveSdt) return false;
+  if (serviceId) *serviceId = sid;
+  if (tsid) *tsid = ts;
+  if (onid) *onid = on;
+  return true;
+}
+
+// Checks one complete section; on a running event of the service fills the
+// outputs and returns true.
+static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, word onid,
+                            word *eventId, dword *startTime, char *name) {
+  if (length < EIT_FIRST_EVENT + EV_DESCRIPTORS + EIT_CRC_SIZE || s[0] != TID_EIT_PF_ACTUAL)
+    return false;
+  int32_t end = 3 + (int32_t)(TAP_Get16bit(s + EIT_SECTION_LENGTH) & 0x0FFF) - EIT_CRC_SIZE;
+  if (end > length) end = length;
+  if (end < EIT_FIRST_EVENT + EV_DESCRIPTORS) return false;
+  const byte *ev = s + EIT_FIRST_EVENT;
+  if ((ev[EV_STATUS_LOOP] >> 5) != RUNNING_STATUS_RUNNING) return false;
+  if (TAP_Get16bit(s + EIT_SERVICE_ID) != sid || TAP_Get16bit(s + EIT_TSID) != tsid ||
+      TAP_Get16bit(s + EIT_ONID) != onid)
+    return false;
+
+  if (eventId) *eventId = TAP_Get16bit(ev + EV_EVENT_ID);
+  if (startTime) {
+    dword utc = (dword)TAP_Get16bit(ev + EV_START_MJD) << 16 |
+                (dword)BCD2BIN(ev[EV_START_HOUR]) << 8 | BCD2BIN(ev[EV_START_MINUTE]);
+    *startTime = UTC2LocalTime(utc, nullptr);
+  }
+  if (name) {
+    name[0] = '\0';
+    int32_t d = EIT_FIRST_EVENT + EV_DESCRIPTORS;
+    int32_t loopEnd = d + (int32_t)(TAP_Get16bit(ev + EV_STATUS_LOOP) & 0x0FFF);
+    if (loopEnd > end) loopEnd = end;
+    // The last short event descriptor wins.
+    while (d + 2 <= loopEnd) {
+      int32_t len = s[d + 1];
+      if (d + 2 + len > loopEnd) break;
+      if (s[d] == DESC_SHORT_EVENT && len >= SED_NAME) {
+        int32_t n = s[d + SED_NAME_LENGTH];
+        if (n > len - (SED_NAME - 2)) n = len - (SED_NAME - 2);
+        memcpy(name, s + d + SED_NAME, (size_t)n);
+        name[n] = '\0';
+      }
+      d += 2 + len;
+    }
+    StrMkUTF8(name, 9);
+  }
+  return true;
+}
+
+bool RCN_GetCurrentEPGEvent(const char *path, word serviceId, word tsid, word onid,
+                            word *eventId, dword *startTime, char *name) {
+  if (!path) return false;
+  int unit = is192ByteTS(path, nullptr) ? TS_M2TS_SIZE : TS_PACKET_SIZE;
+  int lead = unit - TS_PACKET_SIZE;
+  FILE *f = OpenBox(path);
+  if (!f) return false;
+  if (fseeko64(f, 0, SEEK_END) != 0) {
+    fclose(f);
+    return false;
+  }
+  uint64_t size = (uint64_t)ftello64(f);
+  uint64_t pos = (uint64_t)unit * (size / (2 * (uint64_t)unit));
+  if (fseeko64(f, (off64_t)pos, SEEK_SET) != 0) {
+    fclose(f);
+    return false;
+  }
+
+  PSBuffer eit;
+  if (!PSBuffer_Init(&eit, PID_EIT, RCN_EIT_BUFFER)) {
+    fclose(f);
+    return false;
+  }
+  // The assembler goes on after a section that does not match: it is ready
+  // for the next section then, and allocating 1 MiB anew per section would
+  // cost more than the whole search.
+  bool found = false;
+  byte buf[TS_M2TS_SIZE];
+  while (!found && fread(buf, 1, (size_t)unit, f) == (size_t)unit) {
+    const byte *p = buf + lead;
+    if (p[0] == TS_SYNC_BYTE && PSBuffer_ProcessTSPacket(&eit, p, pos + (uint64_t)lead) &&
+        eit.Published)
+      found = MatchEITSection(eit.Published->Data, eit.Published->Length, serviceId, tsid, onid,
+                              eventId, startTime, name);
+    pos += (uint64_t)unit;
+  }
+  PSBuffer_Free(&eit);
+  fclose(f);
+  return found;
+}
+
+// ---------------------------------------------------------------- recordings
+// The name part of a recording named after its event: the event name made
+// safe for a file name (no folder separators, no control bytes), then " - "
+// and the start "yyyy-mm-dd hh-mm" when the start is known. True when the
+// event name itself is part of it.
+static bool EventFileName(const char *event, dword start, char *out, size_t size) {
+  char clean[512];
+  size_t len = strnlen(event, sizeof clean - 1);
+  memcpy(clean, event, len);
+  clean[len] = '\0';
+  MakeValidFileName(clean, LC_CONTROL | LC_LINEBREAK | LC_FILENAME);
+  // Names made only of dots would mean the folder itself or its parent.
+  if (strspn(clean, ".") == strlen(clean)) clean[0] = '\0';
+  snprintf(out, size, "%s", clean);
+  if (start) {
+    char when[TIMEFORMAT_SIZE];
+    TimeFormat(start, 0, 4, when);
+    if (strlen(when) > 13) when[13] = '-';
+    size_t used = strlen(out);
+    snprintf(out + used, size - used, " - %s", when);
+  }
+  return clean[0] != '\0';
+}
+
+void RCN_RecoverRec(void) {
+  DIR *dir = OpenFolder();
+  if (!dir) return;
+  struct dirent *e;
+  while ((e = readdir(dir)) != nullptr) {
+    if (!isRcnName(e->d_name)) continue;
+    char oldPath[512];
+    if (!FolderPath(e->d_name, oldPath, sizeof oldPath)) continue;
+    if (RegularFileSize(oldPath) <= RCN_MIN_RECORDING_SIZE) continue;
+
+    RCNLog("RCN REC: '%s'", oldPath);
+    const char *ext = is192ByteTS(oldPath, nullptr) ? ".rec" : ".mpg";
+
+    // The plain name: the old one with the extension; it is also the fallback
+    // when the event's name cannot be used.
+    char plain[600], named[600];
+    snprintf(plain, sizeof plain, "%s%s", oldPath, ext);
+    named[0] = '\0';
+
+    word sid = 0, tsid = 0, onid = 0, eventId = 0;
+    dword start = 0;
+    static char event[RCN_EVENTNAME_SIZE];
+    if (RCN_GetNetworkAndServiceID(oldPath, &sid, &tsid, &onid) &&
+        RCN_GetCurrentEPGEvent(oldPath, sid, tsid, onid, &eventId, &start, event)) {
+      RCNLog("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", onid, tsid, sid,
+               eventId);
+      char part[400];
+      if (EventFileName(event, start, part, sizeof part))
+        snprintf(named, sizeof named, "%s/%s%s", kDataFiles, part, ext);
+      else if (part[0])
+        snprintf(named, sizeof named, "%s%s%s", oldPath, part, ext);
+    }
+
+    const char *targets[2] = {named, plain};
+    for (const char *t : targets) {
+      if (!t[0] || strlen(t) >= 500) continue;
+      char target[512];
+      snprintf(target, sizeof target, "%s", t);
+      MakeUniqueFileName(target);
+      RCNLog("  ...renaming to '%s'", target);
+      if (RenameNoReplace(oldPath, target)) break;
+    }
+  }
+  closedir(dir);
+}
+
+// ---------------------------------------------------------------- headers
+// Reads the first bytes of a file into buf (zeroed first); false when the file
+// cannot be opened.
+static bool ReadHead(const char *boxPath, byte *buf, size_t size, uint64_t *fileSize) {
+  memset(buf, 0, size);
+  FILE *f = OpenBox(boxPath);
+  if (!f) return false;
+  size_t n = fread(buf, 1, size, f);
+  (void)n;
+  if (fileSize) {
+    *fileSize = 0;
+    if (fseeko64(f, 0, SEEK_END) == 0) *fileSize = (uint64_t)ftello64(f);
+  }
+  fclose(f);
+  return true;
+}
+
+static bool isInfHead(const byte *head) { return memcmp(head, kInfMagic, sizeof kInfMagic) == 0; }
+
+bool RCN_RecoverIsAnyInf(void) {
+  DIR *dir = OpenFolder();
+  if (!dir) return false;
+  bool found = false;
+  struct dirent *e;
+  while (!found && (e = readdir(dir)) != nullptr) {
+    char path[512];
+    byte head[sizeof kInfMagic];
+    if (isRcnName(e->d_name) && FolderPath(e->d_name, path, sizeof path) &&
+        ReadHead(path, head, sizeof head, nullptr))
+      found = isInfHead(head);
+  }
+  closedir(dir);
+  return found;
+}
+
+void RCN_FreeEPGEventTable(void) {
+  if (SIDTable) TAP_MemFree(SIDTable);
+  SIDTable = nullptr;
+  SIDTableCnt = 0;
+}
+
+void RCN_FillCurrentEPGEventTable(void) {
+  WriteLog("Building RCN data table...");
+  RCN_FreeEPGEventTable();
+  DIR *dir = OpenFolder();
+  if (!dir) return;
+  int count = 0;
+  struct dirent *e;
+  while ((e = readdir(dir)) != nullptr)
+    if (isRecordingName(e->d_name)) count++;
+  if (count == 0) {
+    closedir(dir);
+    return;
+  }
+  SIDTable = (RCN_SIDEntry *)TAP_MemAlloc((dword)(count * sizeof(RCN_SIDEntry)));
+  if (!SIDTable) {
+    closedir(dir);
+    return;
+  }
+  rewinddir(dir);
+  while ((e = readdir(dir)) != nullptr && SIDTableCnt < count) {
+    if (!isRecordingName(e->d_name)) continue;
+    RCN_SIDEntry *t = &SIDTable[SIDTableCnt];
+    word eventId = 0;
+    if (!FolderPath(e->d_name, t->Path, sizeof t->Path)) continue;
+    if (!RCN_GetNetworkAndServiceID(t->Path, &t->ServiceID, &t->TSID, &t->ONID)) continue;
+    if (!RCN_GetCurrentEPGEvent(t->Path, t->ServiceID, t->TSID, t->ONID, &eventId, nullptr,
+                                nullptr))
+      continue;
+    t->EventID = eventId;
+    SIDTableCnt++;
+  }
+  closedir(dir);
+}
+
+bool RCN_RecoverInf(void) {
+  DIR *dir = OpenFolder();
+  if (!dir) return false;
+  static byte head[RCN_INF_PROBE];
+  static RecHeaderInfo info;
+  bool renamed = false;
+  struct dirent *e;
+  while (!renamed && (e = readdir(dir)) != nullptr) {
+    char path[512];
+    if (!isRcnName(e->d_name) || !FolderPath(e->d_name, path, sizeof path)) continue;
+    if (!ReadHead(path, head, sizeof head, nullptr) || !isInfHead(head)) continue;
+    RCNLog("RCN INF: '%s'", path);
+    memset(&info, 0, sizeof info);
+    HDD_DecodeRECHeader(head, &info, 0);
+    RCNLog("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", info.NWID, info.PSID,
+             info.ServiceID, (unsigned)info.EventID);
+    for (int i = 0; i < SIDTableCnt; i++) {
+      const RCN_SIDEntry *t = &SIDTable[i];
+      if (t->ONID != info.NWID || t->TSID != info.PSID || t->ServiceID != info.ServiceID ||
+          (dword)t->EventID != info.EventID)
+        continue;
+      // The first matching recording decides; one that already has a header
+      // keeps it, and this file stays as it is.
+      char target[600];
+      snprintf(target, sizeof target, "%s.inf", t->Path);
+      if (strlen(target) >= 512 || BoxExists(target)) break;
+      RCNLog("  ...renaming to '%s'", target);
+      renamed = RenameNoReplace(path, target);
+      break;
+    }
+  }
+  closedir(dir);
+  return renamed;
+}
+
+// ---------------------------------------------------------------- navs
+// Three bytes at a file position are a start code prefix 00 00 01.
+static bool StartCodeAt(FILE *f, uint64_t pos) {
+  byte b[3];
+  if (fseeko64(f, (off64_t)pos, SEEK_SET) != 0 || fread(b, 1, 3, f) != 3) return false;
+  return b[0] == 0 && b[1] == 0 && b[2] == 1;
+}
+
+// The nav's middle record: picture position p and the earlier position q
+// (sequence header or parameter set). False when the file is no nav or p is 0.
+static bool NavPositions(const char *path, uint64_t *p, uint64_t *q) {
+  byte head[RCN_NAV_PROBE];
+  uint64_t size = 0;
+  if (!ReadHead(path, head, sizeof head, &size)) return false;
+  bool sd = true, hd = true;
+  for (int i = 0; i < 4; i++) {
+    sd = sd && head[i * SDNAV_SIZE + SDNAV_RECORDTAG] == SDNAV_TAG;
+    hd = hd && head[i * HDNAV_SIZE + HDNAV_RECORDTAG] == HDNAV_TAG;
+  }
+  if (!sd && !hd) return false;
+  RCNLog(sd ? "RCN SD NAV: '%s'" : "RCN HD NAV: '%s'", path);
+  int recSize = sd ? SDNAV_SIZE : HDNAV_SIZE;
+  uint64_t offset = (size / (2 * (uint64_t)recSize)) * (uint64_t)recSize;
+  byte rec[HDNAV_SIZE];
+  FILE *f = OpenBox(path);
+  if (!f) return false;
+  bool ok = fseeko64(f, (off64_t)offset, SEEK_SET) == 0 &&
+            fread(rec, 1, (size_t)recSize, f) == (size_t)recSize;
+  fclose(f);
+  if (!ok) return false;
+  // SD and HD records keep the position words and the distance at the same offsets.
+  *p = (uint64_t)GetLE32(rec + SDNAV_PICPOSHIGH) << 32 | GetLE32(rec + SDNAV_PICPOSLOW);
+  dword distance = GetLE24(rec + SDNAV_SEQHDROFFSET);
+  if (*p == 0 || distance > *p) return false;
+  *q = *p - distance;
+  return true;
+}
+
+bool RCN_RecoverNav(void) {
+  DIR *dir = OpenFolder();
+  if (!dir) return false;
+  bool renamed = false;
+  struct dirent *e;
+  while (!renamed && (e = readdir(dir)) != nullptr) {
+    char path[512];
+    uint64_t p = 0, q = 0;
+    if (!isRcnName(e->d_name) || !FolderPath(e->d_name, path, sizeof path)) continue;
+    if (!NavPositions(path, &p, &q)) continue;
+    DIR *recs = OpenFolder();
+    if (!recs) continue;
+    struct dirent *r;
+    while (!renamed && (r = readdir(recs)) != nullptr) {
+      char rec[512], target[600];
+      if (!isRecordingName(r->d_name) || !FolderPath(r->d_name, rec, sizeof rec)) continue;
+      FILE *f = OpenBox(rec);
+      if (!f) continue;
+      bool match = StartCodeAt(f, p) && StartCodeAt(f, q);
+      fclose(f);
+      if (!match) continue;
+      snprintf(target, sizeof target, "%s.nav", rec);
+      // A recording that has its nav keeps it; another may still fit.
+      if (strlen(target) >= 512 || BoxExists(target)) continue;
+      RCNLog("  ...renaming to '%s'", target);
+      renamed = RenameNoReplace(path, target);
+    }
+    closedir(recs);
+  }
+  closedir(dir);
+  return renamed;
+}
+
+// ---------------------------------------------------------------- the thread
+void *RCN_Recover(void *unused) {
+  (void)unused;
+  RCN_MoveFromLostAndFound();
+  if (RCN_isAnyRcn()) {
+    RCN_RecoverRec();
+    if (RCN_RecoverIsAnyInf()) {
+      RCN_FillCurrentEPGEventTable();
+      while (RCN_RecoverInf()) {
+      }
+      RCN_FreeEPGEventTable();
+    }
+  }
+  while (RCN_RecoverNav()) {
+  }
+  ThreadCommRCN.ThreadRunning.store(0);
+  return nullptr;
+}
