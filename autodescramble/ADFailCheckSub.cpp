@@ -107,17 +107,24 @@ static void UnlinkBox(const char *boxPath) {
   if (BoxPath(boxPath, host, sizeof host)) unlink(host);
 }
 
-// Creates a folder of the disk (box path); one that exists is fine.
-static void MakeBoxDir(const char *boxPath) {
+// Creates a folder of the disk (box path); one that exists is fine. 1 when
+// the folder is there afterwards.
+static int MakeBoxDir(const char *boxPath) {
   char host[512];
-  if (BoxPath(boxPath, host, sizeof host)) mkdir(host, 0777);
+  if (!BoxPath(boxPath, host, sizeof host)) return 0;
+  mkdir(host, 0777);
+  struct stat st;
+  return stat(host, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Moves the recording of entry e with its sidecars into the folder ToDir; 1 when moved.
+// Moves the recording of entry e with its sidecars into the folder ToDir; 1
+// when moved. The target is passed with its trailing '/', so it can never be
+// taken for a file name whose folder is the parent.
 static int MoveEntry(const ADFCFileEntry *e, const char *ToDir) {
-  char name[128];
+  char name[128], dir[512];
   if (!RecordingName(e->InfName, name, sizeof name)) return 0;
-  return HDD_Move(name, e->Folder, ToDir);
+  snprintf(dir, sizeof dir, "%s/", ToDir);
+  return HDD_Move(name, e->Folder, dir);
 }
 
 // Deletes the members of group except the entry at kept and, when
@@ -162,10 +169,10 @@ int ADFCMoveFailed(int group) {
   if (ADFCFileList) {
     char dir[512];
     snprintf(dir, sizeof dir, "%s%s", kDiskRoot, kFailedDir);
-    MakeBoxDir(dir);
+    int ready = MakeBoxDir(dir);
     for (int i = 0; i < ADFCFileListCount; i++) {
       if (ADFCFileList[i].Group != group) continue;
-      if (!MoveEntry(&ADFCFileList[i], kFailedDir)) all = 0;
+      if (!ready || !MoveEntry(&ADFCFileList[i], kFailedDir)) all = 0;
     }
   }
   CallTraceExit();
@@ -180,10 +187,11 @@ int ADFCMoveDone(int group) {
   if (ADFCFileList) {
     char dir[512];
     snprintf(dir, sizeof dir, "%s%s", kDiskRoot, kDoneDir);
-    MakeBoxDir(dir);
-    for (int i = 0; i < ADFCFileListCount; i++) {
-      const ADFCFileEntry *e = &ADFCFileList[i];
-      if (e->Group == group && !e->IsCopy) moved = MoveEntry(e, kDoneDir);
+    if (MakeBoxDir(dir)) {
+      for (int i = 0; i < ADFCFileListCount; i++) {
+        const ADFCFileEntry *e = &ADFCFileList[i];
+        if (e->Group == group && !e->IsCopy) moved = MoveEntry(e, kDoneDir);
+      }
     }
   }
   CallTraceExit();
