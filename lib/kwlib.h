@@ -7,6 +7,7 @@
 #include "lib/hdd/hdd.h"
 #include "lib/ini/ini.h"
 #include "lib/lang/lang.h"
+#include "lib/osdmenu/osdmenu.h"
 #include "lib/path/path.h"
 #include "lib/psbuffer/psbuffer.h"
 #include "lib/recheader/recheader.h"
