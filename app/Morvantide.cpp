@@ -27,7 +27,6 @@
 #include "osd/OSD.h"
 #include "platform/boxpath.h"
 #include "recover/RCNRecover.h"
-#include "strip/Trimweller.h"
 
 // ---------------------------------------------------------------- program-wide state
 dword CurrentState = STATE_Idle;
@@ -108,32 +107,19 @@ static void ShowOSDFor(dword now, dword ticks) {
 // Decides whether the stripping tool can be used in this run.
 static void State_Init(dword now) {
   (void)now;
-  // Planning of the auto-descramble window is not part of this build yet: no
-  // planned decrypt run can be near.
-  TrimwellAvail = (TrimwellEnabled != 0 && hasTrimwell()) ? 1 : 0;
+  // Planning of the auto-descramble window and the stripping tool's control
+  // are not part of this build yet: no planned decrypt run can be near, and
+  // the tool is never offered.
+  TrimwellAvail = 0;
   if (TrimwellAvail) WriteLog("Trimwell is available");
   CurrentState = STATE_RCN;
 }
 
-// Starts the recovery of lost recordings in a thread of its own.
+// Starts the recovery of lost recordings.
 static void State_RCN(dword now) {
   (void)now;
-  ThreadCommRCN.Reserved0.store(0);
-  ThreadCommRCN.Reserved2.store(0);
-  ThreadCommRCN.ThreadRunning.store(1);
-  int rc = pthread_create(&ScanThreadID, nullptr, RCN_Recover, nullptr);
-  if (rc != 0) {
-    ThreadCommRCN.ThreadRunning.store(0);
-    snprintf(LogString, sizeof LogString, "  ...failed to create the RCN thread: %s",
-             strerror(rc));
-    WriteLog(LogString);
-    CurrentState = ADFCEnabled ? STATE_ADFC : STATE_BuildFileList;
-    return;
-  }
-  // Never joined: the thread clears its running word as its last action.
-  pthread_detach(ScanThreadID);
-  NextUpdate = 0;
-  CurrentState = STATE_RCNWaitThread;
+  // Recovery from lost+found is not part of this build yet: nothing to recover.
+  CurrentState = ADFCEnabled ? STATE_ADFC : STATE_BuildFileList;
 }
 
 // Waits for the recovery thread to clear its running word.
@@ -233,37 +219,18 @@ static void State_MoveToAD(dword now) {
   CurrentState = STATE_MvtNextFile;
 }
 
-// Starts the stripping tool on a recording flagged for it. A tool that cannot
-// be started leaves the recording as it is.
+// Starts the stripping tool on a recording flagged for it.
 static void State_TrimwellerInit(dword now) {
   (void)now;
+  // The stripping tool's control is not part of this build yet: it cannot be
+  // launched, so the recording stays as it is.
   CurrentState = STATE_MvtNextFile;
-  if (!(CurrentFileFlags & DoStrip)) return;
-  snprintf(LogString, sizeof LogString, "  ...Stripping (filler%s%s%s)",
-           TrimwellStripEPG ? ", EPG" : "", TrimwellStripTeletext ? ", TTX" : "",
-           TrimwellKeepSubtitles ? ", subtitle->.srt" : "");
-  WriteLog(LogString);
-  if (Trimweller_Launch(CurrentFile, TrimwellStripEPG, TrimwellStripTeletext,
-                        TrimwellKeepSubtitles)) {
-    NextUpdate = 0;
-    CurrentState = STATE_TrimwellerWait;
-  }
 }
 
-// Polls the stripping tool and shows its progress; at its end the stripped
-// recording replaces the source.
+// Polls the stripping tool and shows its progress.
 static void State_TrimwellerWait(dword now) {
-  int percent = 0;
-  if (!Trimweller_WaitFinished(&percent)) {
-    if (NextUpdate < now) {
-      UpdateOsdFileInfo(percent < 0 ? 0 : percent > 100 ? 100 : percent, 0);
-      NextUpdate = now + 20;
-    }
-    return;
-  }
-  Trimweller_Finish(0);
-  // "Stop after this recording" holds for a recording that was only stripped, too.
-  CurrentState = doStopNext ? STATE_MvtDone : STATE_MvtNextFile;
+  (void)now;
+  CurrentState = STATE_MvtNextFile;
 }
 
 // Closes the process list.
@@ -527,7 +494,6 @@ dword MorvantideEventHandler(word event, dword param1, dword param2) {
 
   if (event == EVT_STOP && param1 < 2) {
     WriteLog("Shutdown request from user or firmware. Terminating");
-    Trimweller_Cancel();
     CurrentState = STATE_Cleanup;
     StateMachine();
   } else if (event == EVT_KEY && (param1 & RKEY_FLAG_MASK) == 0) {
