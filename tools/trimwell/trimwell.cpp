@@ -41,7 +41,7 @@ constexpr uint8_t INF_HAS_BEEN_STRIPPED = 0x04;
 constexpr uint8_t INF_TO_BE_STRIPPED = 0x08;
 // Packets looked at for PAT and PMT before stripping starts.
 constexpr long PROBE_PACKETS = 100000;
-constexpr size_t BLOCK_UNITS = 4096;
+constexpr size_t BLOCK_UNITS = 1024;
 
 struct Options {
   bool filler = false, epg = false, teletext = false, keepSubtitles = false;

@@ -1,0 +1,335 @@
+// The stripping tool's control with real child processes on a box root: the
+// command line and header in the tool log, progress records from the pipe,
+// the stripped recording taking the source's place, failed runs that change
+// nothing, and a cancel that kills the tool and removes its partial output.
+#include <gtest/gtest.h>
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "strip/Trimweller.h"
+#include "tests/strip/striptest.h"
+#include "tests/support/boxhost.h"
+
+namespace {
+
+const char kTool[] = "/mnt/hd/ProgramFiles/Trimwell";
+const char kLog[] = "/mnt/hd/ProgramFiles/Settings/Clipwright/Trimwell.log";
+const char kDir[] = "/mnt/hd/DataFiles";
+
+class TrimwellerTest : public BoxHostTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(box.MakeDir(kDir));
+    ASSERT_TRUE(box.MakeDir("/mnt/hd/ProgramFiles/Settings/Clipwright"));
+  }
+  void TearDown() override {
+    Trimweller_Cancel();
+    unsetenv("TRIMWELL_PACE_MS");
+  }
+  void InstallBuiltTool() {
+    ASSERT_TRUE(WriteWhole(box.Host(kTool), ReadWhole(BuiltTool()), 0755));
+  }
+  // A shell tool; $2 is the input, $3 the output when no option is given.
+  void InstallScript(const std::string &body, int mode = 0755) {
+    ASSERT_TRUE(WriteWhole(box.Host(kTool), "#!/bin/sh\n" + body + "\n", mode));
+  }
+  std::string Rec(const std::string &name) { return std::string(kDir) + "/" + name; }
+  // Polls until the tool has ended; false after 20 s.
+  bool WaitEnd(int *percent = nullptr) {
+    for (int i = 0; i < 4000; i++) {
+      if (Trimweller_WaitFinished(percent)) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+  // Every file of the recordings folder with its contents.
+  std::map<std::string, std::string> Folder() {
+    std::map<std::string, std::string> out;
+    for (const std::string &n : box.List(kDir)) out[n] = box.ReadFile(Rec(n));
+    return out;
+  }
+};
+
+// ---------------------------------------------------------------- command line
+struct OptionCase {
+  int epg, teletext, subtitles;
+  const char *options;
+};
+static const OptionCase kOptionCases[] = {
+    {1, 1, 1, " -s -e -tt"}, {1, 0, 0, " -s -e"}, {0, 1, 0, " -s -t"},
+    {0, 1, 1, " -s -tt"},    {0, 0, 1, " -s"},    {0, 0, 0, " -s"},
+};
+
+TEST_F(TrimwellerTest, ToolLogShowsHeaderAndCommandLine) {
+  InstallBuiltTool();
+  const std::regex header(
+      "\r\n={57}\r\n\\*\\*\\* Trimwell started [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] "
+      "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4} \r\n");
+  for (const OptionCase &c : kOptionCases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), StripTestStream(188, 200)));
+    unlink(box.Host(kLog).c_str());
+    ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), c.epg, c.teletext, c.subtitles));
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(0, Trimwell_Return);
+    std::string log = box.ReadFile(kLog);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, header)) << log;
+    EXPECT_EQ(0, m.position(0));
+    std::string called = "Called:  Trimwell" + std::string(c.options) + " " +
+                         box.Host(Rec("Film.rec")) + " " + box.Host(Rec("Film_strip.rec")) + "\r\n";
+    EXPECT_EQ(called, log.substr(m.length(0), called.size()));
+    // Then the tool's own output.
+    EXPECT_NE(std::string::npos, log.find("Packets: ", m.length(0) + called.size()));
+    EXPECT_EQ("Film.rec", std::string(TW_OrigName));
+    EXPECT_EQ("Film_strip.rec", std::string(TW_StripName));
+    EXPECT_EQ("Film_bak.rec", std::string(TW_BakName));
+    EXPECT_EQ(kDir, std::string(TW_OrigDir));
+    EXPECT_EQ(kDir, std::string(TW_OutDir));
+    Trimweller_Finish(0);
+  }
+}
+
+TEST_F(TrimwellerTest, BlankInNameIsQuotedOnlyInTheLog) {
+  InstallBuiltTool();
+  ASSERT_TRUE(box.WriteFile(Rec("My Film.rec"), StripTestStream(188, 200)));
+  ASSERT_EQ(1, Trimweller_Launch(Rec("My Film.rec").c_str(), 0, 0, 0));
+  ASSERT_TRUE(WaitEnd());
+  EXPECT_EQ(0, Trimwell_Return);  // the tool got the path as one argument
+  EXPECT_TRUE(box.Exists(Rec("My Film_strip.rec")));
+  std::string log = box.ReadFile(kLog);
+  std::string called = "Called:  Trimwell -s \"" + box.Host(Rec("My Film.rec")) + "\" \"" +
+                       box.Host(Rec("My Film_strip.rec")) + "\"\r\n";
+  EXPECT_NE(std::string::npos, log.find(called)) << log;
+}
+
+TEST_F(TrimwellerTest, RunsWithoutLogFolder) {
+  InstallBuiltTool();
+  RemoveTree(box.Host("/mnt/hd/ProgramFiles/Settings/Clipwright"));
+  ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), StripTestStream(188, 200)));
+  ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
+  ASSERT_TRUE(WaitEnd());
+  EXPECT_EQ(0, Trimwell_Return);
+  EXPECT_FALSE(box.Exists("/mnt/hd/ProgramFiles/Settings/Clipwright"));
+}
+
+struct RefuseCase {
+  const char *name;
+  std::string path;
+};
+
+TEST_F(TrimwellerTest, RefusedPathsStartNothing) {
+  InstallBuiltTool();
+  const RefuseCase cases[] = {
+      {"empty", ""},
+      {"no folder", "Film.rec"},
+      {"name too long for the stripped name", Rec(std::string(118, 'a') + ".rec")},
+      {"folder too long", std::string(520, 'd') + "/Film.rec"},
+  };
+  for (const RefuseCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(0, Trimweller_Launch(c.path.c_str(), 1, 1, 1));
+    EXPECT_EQ(0, Trimwell_Pid);
+    EXPECT_EQ(1, Trimweller_WaitFinished(nullptr));
+  }
+  EXPECT_FALSE(box.Exists(kLog));
+  // The longest name that still fits is taken.
+  std::string longest = std::string(116, 'a') + ".rec";
+  ASSERT_TRUE(box.WriteFile(Rec(longest), StripTestStream(188, 50)));
+  EXPECT_EQ(1, Trimweller_Launch(Rec(longest).c_str(), 0, 0, 0));
+  ASSERT_TRUE(WaitEnd());
+  EXPECT_EQ(0, Trimwell_Return);
+}
+
+struct NameCase {
+  const char *name, *folder, *extension, *want;
+};
+static const NameCase kNameCases[] = {
+    {"Film.rec", "/mnt/hd/DataFiles", ".cut", "/mnt/hd/DataFiles/Film.cut"},
+    {"a.b.rec", "/mnt/hd/DataFiles", ".srt", "/mnt/hd/DataFiles/a.b.srt"},
+    {"Film", "/mnt/hd/Data.Files", ".cut", "/mnt/hd/Data.Files/Film.cut"},
+    {".rec", "/x", ".srt", "/x/.srt"},
+};
+
+TEST(GetFileNameFromRec, ReplacesTheExtensionOfTheFileName) {
+  for (const NameCase &c : kNameCases) {
+    SCOPED_TRACE(c.name);
+    char out[512];
+    memset(out, 0x7F, sizeof out);
+    ASSERT_EQ(1, GetFileNameFromRec(c.name, c.folder, c.extension, out));
+    EXPECT_STREQ(c.want, out);
+  }
+  char out[512];
+  EXPECT_EQ(0, GetFileNameFromRec(std::string(600, 'n').c_str(), "/x", ".cut", out));
+  EXPECT_EQ(0, GetFileNameFromRec(nullptr, "/x", ".cut", out));
+}
+
+// ---------------------------------------------------------------- replacing
+TEST_F(TrimwellerTest, StrippedRecordingTakesTheSourcesNames) {
+  InstallBuiltTool();
+  const std::string stream = StripTestStream(188, 900);
+  std::string inf(2128, '\x22');
+  inf[7] = 0x08;
+  const std::string nav(320, '\x05'), cut = "cut list", srt = "1\n00:00:01,000 --> 00:00:02,000\nx\n";
+  for (int keepBackup : {0, 1}) {
+    SCOPED_TRACE(keepBackup);
+    for (const std::string &n : box.List(kDir)) unlink(box.Host(Rec(n)).c_str());
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), stream));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec.inf"), inf));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec.nav"), nav));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.cut"), cut));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.srt"), srt));
+    ASSERT_TRUE(box.WriteFile(Rec("Other.rec"), "other"));
+    ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 1, 0, 0));
+    Trimweller_Finish(keepBackup);  // still running: nothing yet
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(0, Trimwell_Return);
+    const std::string stripped = box.ReadFile(Rec("Film_strip.rec"));
+    const std::string strippedInf = box.ReadFile(Rec("Film_strip.rec.inf"));
+    ASSERT_LT(stripped.size(), stream.size());
+    Trimweller_Finish(keepBackup);
+    EXPECT_EQ(-1, Trimwell_Return);
+
+    std::map<std::string, std::string> want = {
+        {"Film.rec", stripped}, {"Film.rec.inf", strippedInf}, {"Film.srt", srt},
+        {"Other.rec", "other"}};
+    if (keepBackup) {
+      want["Film_bak.rec"] = stream;
+      want["Film_bak.rec.inf"] = inf;
+      want["Film_bak.rec.nav"] = nav;
+      want["Film_bak.cut"] = cut;
+      want["Film_bak.srt"] = srt;
+    }
+    EXPECT_EQ(want, Folder());
+    auto counts = PidCounts(box.ReadFile(Rec("Film.rec")), 188);
+    EXPECT_EQ(0u, counts.count(kNullPid));
+    EXPECT_EQ(0u, counts.count(kEitPid));
+  }
+}
+
+struct FailCase {
+  const char *name;
+  const char *script;  // null: no tool installed
+  int mode;
+  int exitCode;                       // Trimwell_Return after the end
+  std::set<std::string> leftBehind;   // names the failed run adds
+};
+
+TEST_F(TrimwellerTest, FailedRunsChangeNoFile) {
+  const FailCase cases[] = {
+      {"exit status 1 with output", "echo x > \"$3\"; echo y > \"$3.inf\"; exit 1", 0755, 1,
+       {"Film_strip.rec", "Film_strip.rec.inf"}},
+      {"killed with output", "echo x > \"$3\"; kill -9 $$", 0755, -1, {"Film_strip.rec"}},
+      {"success without output", "exit 0", 0755, 0, {}},
+      {"success with empty output", ": > \"$3\"; exit 0", 0755, 0, {"Film_strip.rec"}},
+      {"not executable", "echo x > \"$3\"", 0644, 127, {}},
+      {"missing", nullptr, 0, 127, {}},
+  };
+  for (const FailCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string &n : box.List(kDir)) unlink(box.Host(Rec(n)).c_str());
+    unlink(box.Host(kTool).c_str());
+    if (c.script) InstallScript(c.script, c.mode);
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), "source"));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec.inf"), "inf"));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec.nav"), "nav"));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.srt"), "srt"));
+    const auto before = Folder();
+    ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(c.exitCode, Trimwell_Return);
+    Trimweller_Finish(0);
+    auto after = Folder();
+    for (const std::string &n : c.leftBehind) {
+      EXPECT_EQ(1u, after.count(n)) << n;
+      after.erase(n);
+    }
+    EXPECT_EQ(before, after);
+  }
+}
+
+// ---------------------------------------------------------------- progress
+TEST_F(TrimwellerTest, RecordInTwoPiecesGivesOnePercentage) {
+  InstallScript(
+      "printf ' 42%%' >&2; touch \"$3.half\"\n"
+      "while [ ! -e \"$3.go\" ]; do sleep 0.01; done\n"
+      "printf '\\r\\n 57%%\\r\\n' >&2; touch \"$3.full\"\n"
+      "while [ ! -e \"$3.end\" ]; do sleep 0.01; done");
+  const std::string out = box.Host(Rec("Film_strip.rec"));
+  auto waitFor = [](const std::string &path) {
+    for (int i = 0; i < 2000 && access(path.c_str(), F_OK) != 0; i++) usleep(5000);
+    return access(path.c_str(), F_OK) == 0;
+  };
+  ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), "source"));
+  ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
+  ASSERT_TRUE(waitFor(out + ".half"));
+  int percent = -5;
+  for (int i = 0; i < 5; i++) {
+    ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
+    EXPECT_EQ(0, percent);
+  }
+  ASSERT_TRUE(WriteWhole(out + ".go", ""));
+  ASSERT_TRUE(waitFor(out + ".full"));
+  // The rest of the first record, then one record per poll.
+  ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
+  EXPECT_EQ(42, percent);
+  ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
+  EXPECT_EQ(57, percent);
+  ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
+  EXPECT_EQ(57, percent);
+  ASSERT_TRUE(WriteWhole(out + ".end", ""));
+  ASSERT_TRUE(WaitEnd());
+  EXPECT_EQ(0, Trimwell_Return);
+}
+
+// ---------------------------------------------------------------- cancel
+TEST_F(TrimwellerTest, CancelKillsTheToolAndRemovesItsOutput) {
+  struct Case {
+    const char *name;
+    bool builtTool;
+  };
+  static const Case kCases[] = {{"stand-in tool, slowed down", true},
+                                {"tool that never ends", false}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string &n : box.List(kDir)) unlink(box.Host(Rec(n)).c_str());
+    if (c.builtTool) {
+      InstallBuiltTool();
+      setenv("TRIMWELL_PACE_MS", "300", 1);
+    } else {
+      InstallScript(
+          "echo x > \"$3\"; echo i > \"$3.inf\"; echo n > \"$3.nav\"; "
+          "echo c > \"${3%.rec}.cut\"; echo s > \"${3%.rec}.srt\"; "
+          "trap '' TERM; while true; do sleep 0.05; done");
+    }
+    const std::string stream = StripTestStream(188, 20000);
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), stream));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec.inf"), "inf"));
+    const auto before = Folder();
+    ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
+    const int pid = Trimwell_Pid;
+    int percent = 0;
+    for (int i = 0; i < 4000 && !(box.Exists(Rec("Film_strip.rec")) &&
+                                  (percent > 0 || !c.builtTool) && box.List(kDir).size() > 2);
+         i++) {
+      ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
+      usleep(5000);
+    }
+    ASSERT_TRUE(box.Exists(Rec("Film_strip.rec")));
+    Trimweller_Cancel();
+    EXPECT_EQ(0, Trimwell_Pid);
+    EXPECT_EQ(-1, kill(pid, 0));
+    EXPECT_EQ(ESRCH, errno);
+    EXPECT_EQ(1, Trimweller_WaitFinished(&percent));
+    EXPECT_EQ(before, Folder());
+  }
+}
+
+}  // namespace
