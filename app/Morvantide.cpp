@@ -27,6 +27,7 @@
 #include "osd/OSD.h"
 #include "platform/boxpath.h"
 #include "recover/RCNRecover.h"
+#include "strip/Trimweller.h"
 
 // ---------------------------------------------------------------- program-wide state
 dword CurrentState = STATE_Idle;
@@ -107,10 +108,9 @@ static void ShowOSDFor(dword now, dword ticks) {
 // Decides whether the stripping tool can be used in this run.
 static void State_Init(dword now) {
   (void)now;
-  // Planning of the auto-descramble window and the stripping tool's control
-  // are not part of this build yet: no planned decrypt run can be near, and
-  // the tool is never offered.
-  TrimwellAvail = 0;
+  // Planning of the auto-descramble window is not part of this build yet: no
+  // planned decrypt run can be near.
+  TrimwellAvail = (TrimwellEnabled != 0 && hasTrimwell()) ? 1 : 0;
   if (TrimwellAvail) WriteLog("Trimwell is available");
   CurrentState = STATE_RCN;
 }
@@ -219,18 +219,37 @@ static void State_MoveToAD(dword now) {
   CurrentState = STATE_MvtNextFile;
 }
 
-// Starts the stripping tool on a recording flagged for it.
+// Starts the stripping tool on a recording flagged for it. A tool that cannot
+// be started leaves the recording as it is.
 static void State_TrimwellerInit(dword now) {
   (void)now;
-  // The stripping tool's control is not part of this build yet: it cannot be
-  // launched, so the recording stays as it is.
   CurrentState = STATE_MvtNextFile;
+  if (!(CurrentFileFlags & DoStrip)) return;
+  snprintf(LogString, sizeof LogString, "  ...Stripping (filler%s%s%s)",
+           TrimwellStripEPG ? ", EPG" : "", TrimwellStripTeletext ? ", TTX" : "",
+           TrimwellKeepSubtitles ? ", subtitle->.srt" : "");
+  WriteLog(LogString);
+  if (Trimweller_Launch(CurrentFile, TrimwellStripEPG, TrimwellStripTeletext,
+                        TrimwellKeepSubtitles)) {
+    NextUpdate = 0;
+    CurrentState = STATE_TrimwellerWait;
+  }
 }
 
-// Polls the stripping tool and shows its progress.
+// Polls the stripping tool and shows its progress; at its end the stripped
+// recording replaces the source.
 static void State_TrimwellerWait(dword now) {
-  (void)now;
-  CurrentState = STATE_MvtNextFile;
+  int percent = 0;
+  if (!Trimweller_WaitFinished(&percent)) {
+    if (NextUpdate < now) {
+      UpdateOsdFileInfo(percent < 0 ? 0 : percent > 100 ? 100 : percent, 0);
+      NextUpdate = now + 20;
+    }
+    return;
+  }
+  Trimweller_Finish(0);
+  // "Stop after this recording" holds for a recording that was only stripped, too.
+  CurrentState = doStopNext ? STATE_MvtDone : STATE_MvtNextFile;
 }
 
 // Closes the process list.
@@ -494,6 +513,7 @@ dword MorvantideEventHandler(word event, dword param1, dword param2) {
 
   if (event == EVT_STOP && param1 < 2) {
     WriteLog("Shutdown request from user or firmware. Terminating");
+    Trimweller_Cancel();
     CurrentState = STATE_Cleanup;
     StateMachine();
   } else if (event == EVT_KEY && (param1 & RKEY_FLAG_MASK) == 0) {
