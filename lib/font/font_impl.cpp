@@ -1,15 +1,12 @@
 // Helpers shared inside the font family.
 #include "lib/font/font_impl.h"
 
+#include "lib/osdmenu/osdmenu.h"
+
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The menu drawing provides the message window and the region geometry; the
-// font manager also serves hosts without it (tools, tests), so the links are weak.
-void ShowMessageWin(const char *title, const char *line1, const char *line2, dword delay)
-    __attribute__((weak));
-dword GetOSDRegionWidth(word rgn) __attribute__((weak));
 // The program's name from its identification block (absent outside the plug-in).
 extern "C" const char TAP_ProgramName[64] __attribute__((weak));
 
@@ -41,9 +38,8 @@ const byte *FontFindDef(const UCFont *font, dword unicode) {
 }
 
 void FontShowMissing(const char *text) {
-  if (!ShowMessageWin) return;
   const char *title = &TAP_ProgramName ? TAP_ProgramName : "";
   ShowMessageWin(title, text, "Please install the font", 300);
 }
 
-dword FontRegionWidth(word rgn) { return GetOSDRegionWidth ? GetOSDRegionWidth(rgn) : 0; }
+dword FontRegionWidth(word rgn) { return GetOSDRegionWidth(rgn); }

@@ -1,0 +1,143 @@
+// Loading and freeing fonts: the standard fonts mkufnt makes, the font folder
+// through the box-path mapping, a missing file, and hostile files that must
+// neither crash nor read past their end.
+#include <string.h>
+
+#include "lib/font/font.h"
+#include "sim/host.h"
+#include "tests/font/font_fixture.h"
+
+namespace {
+
+std::string LE32s(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; i++) s[i] = (char)(v >> (8 * i));
+  return s;
+}
+std::string Def(uint32_t cp, uint32_t offset, uint16_t w, uint16_t h) {
+  std::string s = LE32s(cp) + LE32s(offset);
+  s += (char)(w & 0xFF);
+  s += (char)(w >> 8);
+  s += (char)(h & 0xFF);
+  s += (char)(h >> 8);
+  return s;
+}
+
+}  // namespace
+
+class LoadTest : public FontTest {};
+
+TEST_F(LoadTest, EveryStandardFontLoadsWithItsTableAndFreesToNothing) {
+  static const char *const kNames[] = {"Calibri_10.ufnt", "Calibri_12.ufnt", "Calibri_14.ufnt", "Calibri_16.ufnt",
+                                       "Calibri_18.ufnt", "Calibri_20.ufnt", "Calibri_20B.ufnt"};
+  for (const char *name : kNames) {
+    SCOPED_TRACE(name);
+    Install(name);
+    FileFont file = ReadUfnt(StandardFontBytes(name));
+    ASSERT_GT(file.count, 0u);
+    ASSERT_EQ(FMUC_LoadFontFile(name, &font), 1);
+    EXPECT_GT(font.FileHandle, 0);
+    EXPECT_EQ(font.NrDefs, (int32_t)file.count);
+    EXPECT_EQ(font.NrCached, 0);
+    EXPECT_NE(font.FontDef, nullptr);
+    EXPECT_NE(font.GlyphCache, nullptr);
+    EXPECT_NE(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
+    FMUC_FreeFontFile(&font);
+    UCFont zero{};
+    EXPECT_EQ(memcmp(&font, &zero, sizeof font), 0) << "record not cleared";
+    EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
+  }
+}
+
+TEST_F(LoadTest, FolderPartOfTheNameIsIgnored) {
+  Install("Calibri_14.ufnt");
+  // Only the font folder holds the file: the folder named is not consulted.
+  ASSERT_TRUE(box.WriteFile("/mnt/hd/DataFiles/Calibri_12.ufnt", StandardFontBytes("Calibri_12.ufnt")));
+  EXPECT_EQ(FMUC_LoadFontFile("/mnt/hd/DataFiles/Calibri_14.ufnt", &font), 1);
+  FMUC_FreeFontFile(&font);
+  EXPECT_EQ(FMUC_LoadFontFile("/mnt/hd/DataFiles/Calibri_12.ufnt", &font), 0);
+  EXPECT_EQ(font.FileHandle, -1);
+}
+
+TEST_F(LoadTest, MissingFileIsLoggedKeepsTheFailedHandleAndLoadsOnceInstalled) {
+  ASSERT_TRUE(box.WriteFile(kKWLibLog, ""));
+  unsigned syncs = SimSyncCount();
+  EXPECT_EQ(FMUC_LoadFontFile("Calibri_16.ufnt", &font), 0);
+  EXPECT_EQ(font.FileHandle, -1);
+  EXPECT_EQ(font.FontDef, nullptr);
+  EXPECT_EQ(font.GlyphCache, nullptr);
+  EXPECT_NE(box.ReadFile(kKWLibLog).find("FontManager UC: failed to load Calibri_16.ufnt\r\n"), std::string::npos)
+      << box.ReadFile(kKWLibLog);
+  // The message window was put on screen and taken away again.
+  EXPECT_GE(SimSyncCount(), syncs + 2);
+  EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
+  EXPECT_EQ(FMUC_GetStringWidth("A", &font), 0u);
+
+  FMUC_FreeFontFile(&font);
+  EXPECT_EQ(font.FileHandle, 0);
+  Install("Calibri_16.ufnt");
+  EXPECT_EQ(FMUC_LoadFontFile("Calibri_16.ufnt", &font), 1);
+}
+
+TEST_F(LoadTest, NullAndEmptyArgumentsLoadNothing) {
+  EXPECT_EQ(FMUC_LoadFontFile(nullptr, &font), 0);
+  EXPECT_EQ(font.FileHandle, 0);
+  EXPECT_EQ(FMUC_LoadFontFile("", &font), 0);
+  EXPECT_EQ(font.FileHandle, 0);
+  EXPECT_EQ(FMUC_LoadFontFile("Calibri_14.ufnt", nullptr), 0);
+  FMUC_FreeFontFile(nullptr);
+}
+
+// Hostile and damaged files: what loading gives, whether glyph 'A' is found,
+// and the log line each leaves.
+TEST_F(LoadTest, DamagedFilesAreRejectedOrLoseOnlyTheirBadGlyphs) {
+  const std::string A = "A";
+  const std::string bitmap6 = std::string("\x00\x80\xFF\x40\x00\x10", 6);
+  struct Case {
+    const char *name;
+    std::string bytes;
+    int loads;
+    bool hasA;
+    const char *log;
+  };
+  const Case kCases[] = {
+      {"wrong magic", "UFNX" + LE32s(0), 0, false, "'bad.ufnt' has invalid header"},
+      {"three bytes", "UFN", 0, false, "'bad.ufnt' has invalid header"},
+      {"magic only", "UFNT", 0, false, "'bad.ufnt' has invalid header"},
+      {"empty file", "", 0, false, "'bad.ufnt' has invalid header"},
+      {"count beyond the file", "UFNT" + LE32s(0xFFFFFFFFu) + Def('A', 20, 3, 2), 0, false,
+       "'bad.ufnt' has invalid header"},
+      {"definitions cut short", "UFNT" + LE32s(2) + Def('A', 32, 3, 2) + "\x42\x00", 0, false,
+       "'bad.ufnt' has invalid header"},
+      {"no glyphs", "UFNT" + LE32s(0), 1, false, nullptr},
+      {"bitmap offset past the end", "UFNT" + LE32s(1) + Def('A', 0xFFFFFFF0u, 3, 2) + bitmap6, 1, false,
+       "glyph U+0041 lies outside the font file"},
+      {"bitmap running past the end", "UFNT" + LE32s(1) + Def('A', 20, 3, 3) + bitmap6, 1, false,
+       "glyph U+0041 lies outside the font file"},
+      {"sound glyph", "UFNT" + LE32s(1) + Def('A', 20, 3, 2) + bitmap6, 1, true, nullptr},
+      {"empty glyph", "UFNT" + LE32s(1) + Def('A', 20, 3, 0), 1, true, nullptr},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(box.WriteFile(kKWLibLog, ""));
+    ASSERT_TRUE(box.WriteFile(std::string(kFontsDir) + "bad.ufnt", c.bytes));
+    EXPECT_EQ(FMUC_LoadFontFile("bad.ufnt", &font), c.loads);
+    if (!c.loads) {
+      UCFont zero{};
+      EXPECT_EQ(memcmp(&font, &zero, sizeof font), 0) << "record not cleared";
+    }
+    tFontDataUC *g = FMUC_GetGlyphData(&font, A.c_str(), nullptr);
+    EXPECT_EQ(g != nullptr, c.hasA);
+    if (g && g->Height) {
+      EXPECT_EQ(std::string((const char *)g->GlyphData, 6), bitmap6);
+    }
+    std::string log = box.ReadFile(kKWLibLog);
+    if (c.log) {
+      EXPECT_NE(log.find(std::string("FontManager UC: ") + c.log), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
+    FMUC_FreeFontFile(&font);
+    EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
+  }
+}
