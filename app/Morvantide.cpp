@@ -15,10 +15,12 @@
 #include "app/Log.h"
 #include "app/Settings.h"
 #include "app/Tools.h"
+#include "autodescramble/AutoDescramble.h"
 #include "autodescramble/ADFailCheckSub.h"
 #include "lib/firmware/firmware.h"
 #include "lib/ini/ini.h"
 #include "lib/lang/lang.h"
+#include "lib/osdmenu/osdmenu.h"
 #include "lib/path/path.h"
 #include "lib/tapcom/tapcom.h"
 #include "lib/time/time.h"
@@ -105,11 +107,21 @@ static void ShowOSDFor(dword now, dword ticks) {
 }
 
 // ---------------------------------------------------------------- state actions
-// Decides whether the stripping tool can be used in this run.
+// Ends the run at once when the receiver was woken for a planned decrypt run
+// (processing now would compete with it); else decides whether the stripping
+// tool can be used in this run.
 static void State_Init(dword now) {
   (void)now;
-  // Planning of the auto-descramble window is not part of this build yet: no
-  // planned decrypt run can be near.
+  if (QuorrelEnabled && isADTimeFrame()) {
+    WriteLog("Within AD time frame. Shutting down.");
+    if (SuppressOSD) {
+      CurrentState = STATE_Cleanup;
+    } else {
+      OSDMenuInfoBoxShow(PROGRAM_NAME, LangGetString(25), 500);
+      CurrentState = STATE_ADTimeFrame;
+    }
+    return;
+  }
   TrimwellAvail = (TrimwellEnabled != 0 && hasTrimwell()) ? 1 : 0;
   if (TrimwellAvail) WriteLog("Trimwell is available");
   CurrentState = STATE_RCN;
@@ -263,14 +275,16 @@ static void State_MvtDone(dword now) {
 // Plans the auto-descramble window.
 static void State_Quorrel(dword now) {
   (void)now;
-  // Timer planning is not part of this build yet.
+  if (!ADCreateTimer(AutoDescrambleTimeStart, AutoDescrambleTimeEnd, QuorrelEnabled))
+    WriteLog("Failed to set the AD timer");
   CurrentState = STATE_Cleanup;
 }
 
 // Lets the information box of the auto-descramble window run its course.
 static void State_ADTimeFrame(dword now) {
   (void)now;
-  CurrentState = STATE_Cleanup;
+  OSDMenuEvent(nullptr, nullptr, nullptr);
+  if (!OSDMenuInfoBoxIsVisible()) CurrentState = STATE_Cleanup;
 }
 
 // Stops a running nav job and shows the end message.
@@ -544,7 +558,7 @@ int MorvantideMain(void) {
 
   SuppressOSD = (GetUptime() < 6000 || HDD_TAP_StartedByTAP()) ? 1 : 0;
   LoadINI();
-  // The Caskwarden settings of mode 2 arrive with the auto-descramble planning.
+  if (QuorrelEnabled == 2) LoadCaskwardenINI();
 
   dword sysId = TAP_GetSystemId();
   TAP_SPrint(LogString, "SysID=%d(%s), Firmware=0x%4.4x", (int)sysId,
