@@ -127,11 +127,32 @@ static void State_Init(dword now) {
   CurrentState = STATE_RCN;
 }
 
-// Starts the recovery of lost recordings.
+// Starts the recovery of lost recordings in a thread of its own.
 static void State_RCN(dword now) {
   (void)now;
-  // Recovery from lost+found is not part of this build yet: nothing to recover.
-  CurrentState = ADFCEnabled ? STATE_ADFC : STATE_BuildFileList;
+  ThreadCommRCN.Reserved0.store(0);
+  ThreadCommRCN.Reserved2.store(0);
+  NextUpdate = 0;
+  // Nearly every launch has nothing to recover; a thread that would only look
+  // and end is not started, and the wait state passes on at its next step.
+  if (!RCN_HasWork()) {
+    ThreadCommRCN.ThreadRunning.store(0);
+    CurrentState = STATE_RCNWaitThread;
+    return;
+  }
+  ThreadCommRCN.ThreadRunning.store(1);
+  int rc = pthread_create(&ScanThreadID, nullptr, RCN_Recover, nullptr);
+  if (rc != 0) {
+    ThreadCommRCN.ThreadRunning.store(0);
+    snprintf(LogString, sizeof LogString, "  ...failed to create the RCN thread: %s",
+             strerror(rc));
+    WriteLog(LogString);
+    CurrentState = ADFCEnabled ? STATE_ADFC : STATE_BuildFileList;
+    return;
+  }
+  // Never joined: the thread clears its running word as its last action.
+  pthread_detach(ScanThreadID);
+  CurrentState = STATE_RCNWaitThread;
 }
 
 // Waits for the recovery thread to clear its running word.

@@ -91,6 +91,9 @@ constexpr int SED_NAME = 6;
 // Assembler size for the EIT sections.
 constexpr int32_t RCN_EIT_BUFFER = 1024 * 1024;
 
+// Bytes of an event name kept in a recording's file name.
+constexpr size_t RCN_NAME_KEEP = 100;
+
 // Bytes read to recognise a header and a nav.
 constexpr size_t RCN_INF_PROBE = 2400;
 constexpr size_t RCN_NAV_PROBE = 256;
@@ -154,7 +157,23 @@ static DIR *OpenFolder(void) {
 }
 
 // ---------------------------------------------------------------- moving lost+found
+// True when the box folder holds at least one entry besides "." and "..".
+static bool HasEntries(const char *boxFolder) {
+  char host[1024];
+  if (!BoxPath(boxFolder, host, sizeof host)) return false;
+  DIR *dir = opendir(host);
+  if (!dir) return false;
+  bool any = false;
+  struct dirent *e;
+  while (!any && (e = readdir(dir)) != nullptr)
+    any = strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+  closedir(dir);
+  return any;
+}
+
 void RCN_MoveFromLostAndFound(void) {
+  // Nearly every launch finds lost+found empty; the shell would only fail.
+  if (!HasEntries(kLostAndFound)) return;
   char from[1100], to[1100], cmd[2300];
   if (!BoxPathQuoted(kLostAndFound, from, sizeof from) ||
       !BoxPathQuoted(kDataFiles, to, sizeof to))
@@ -165,6 +184,8 @@ void RCN_MoveFromLostAndFound(void) {
   int rc = system(cmd);
   (void)rc;
 }
+
+bool RCN_HasWork(void) { return HasEntries(kLostAndFound) || RCN_isAnyRcn(); }
 
 bool RCN_isAnyRcn(void) {
   DIR *dir = OpenFolder();
@@ -304,6 +325,14 @@ static bool EventFileName(const char *event, dword start, char *out, size_t size
   memcpy(clean, event, len);
   clean[len] = '\0';
   MakeValidFileName(clean, LC_CONTROL | LC_LINEBREAK | LC_FILENAME);
+  // Room for the start, a number and the extension within a file name; the
+  // cut never splits a UTF-8 sequence.
+  size_t n = strlen(clean);
+  if (n > RCN_NAME_KEEP) {
+    n = RCN_NAME_KEEP;
+    while (n > 0 && ((byte)clean[n] & 0xC0) == 0x80) n--;
+    clean[n] = '\0';
+  }
   // Names made only of dots would mean the folder itself or its parent.
   if (strspn(clean, ".") == strlen(clean)) clean[0] = '\0';
   snprintf(out, size, "%s", clean);

@@ -44,6 +44,11 @@ extern int SIDTableCnt;
 // recordings, headers and navs, then clears ThreadCommRCN.ThreadRunning.
 void *RCN_Recover(void *unused);
 
+// True when a recovery run could change anything: lost+found holds an entry
+// or the recordings folder a ".rcn" file. Without either the thread would
+// only look and end, so it need not be started.
+bool RCN_HasWork(void);
+
 // ---------------------------------------------------------------- steps
 // Moves everything in lost+found into the recordings folder; a name already
 // taken there stays in lost+found. Failures are silent.
