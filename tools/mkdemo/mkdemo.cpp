@@ -1,10 +1,10 @@
 // mkdemo: makes a demo box root for the simulated receiver: the settings
 // folder with a language file and the settings of the demo, the PC's busybox
-// as the box's busybox, a model list, recordings made with ffmpeg (cached, EIT
-// added by tsmod where a header is to be rebuilt from the stream) with the
-// side files a real disk has, or lacks, so that one run shows every repair, a
-// few orphaned side files, the script that the demo run plays and the boxsim
-// options it needs.
+// as the box's busybox, a model list, the menus' fonts (mkufnt), recordings
+// made with ffmpeg (cached, EIT added by tsmod where a header is to be rebuilt
+// from the stream) with the side files a real disk has, or lacks, so that one
+// run shows every repair, a few orphaned side files, the script that the demo
+// run plays and the boxsim options it needs.
 //
 //   mkdemo ROOT [--cache DIR]
 //
@@ -577,6 +577,13 @@ int main(int argc, char **argv) {
   for (const char *m : kModels) modellist += std::string(" --model '") + m + "'";
   if (system(modellist.c_str()) != 0) {
     fprintf(stderr, "mkdemo: mkmodellist failed\n");
+    return 1;
+  }
+
+  // The menus draw their texts with the standard fonts, made from DejaVu.
+  std::string fonts = OwnFolder() + "/mkufnt --standard '" + settings + "/Fonts'";
+  if (system(fonts.c_str()) != 0) {
+    fprintf(stderr, "mkdemo: mkufnt failed\n");
     return 1;
   }
 
