@@ -104,6 +104,8 @@ const char USAGE[] =
     "  --recording-time HH:MM,MINUTES  start and length of the last --recording\n"
     "  --timer \"YYYY-MM-DD HH:MM,MINUTES[,NAME]\"  a firmware timer (repeatable)\n"
     "  --padding PRE,POST  timer padding in minutes in the settings memory\n"
+    "  --autodecrypt \"YYYY-MM-DD HH:MM,MINUTES\"  a decrypt run the firmware's\n"
+    "                      auto-decrypt schedule holds at the start\n"
     "  --fault NAME:N[+]   make the N-th call (N+: and every later one) of a disk,\n"
     "                      heap, timer or OSD operation fail (fopen fread fwrite fseek\n"
     "                      create delete changedir findfirst memalloc timer_add osd_create)\n"
@@ -161,6 +163,7 @@ struct Options {
   std::vector<RecordingOption> recordings;
   std::vector<TimerOption> timers;
   bool paddingSet = false;
+  std::vector<TimerOption> autoDecrypt;  // at most one
   int prePad = 0, postPad = 0;
   std::vector<std::string> faults;
 };
@@ -211,7 +214,7 @@ bool ParseClock(const char *s, int &y, int &m, int &d, int &h, int &mi, const ch
 Options ParseOptions(int argc, char **argv) {
   enum {
     O_ROOT = 1000, O_DISK, O_BUSYBOX, O_SPEED, O_CLOCK, O_UPTIME, O_TZ, O_DST, O_MAXSEC, O_SYSID, O_VERSION,
-    O_LANGUAGE, O_STATE, O_PLAYING, O_PLAYMODE, O_RECORDING, O_RECTIME, O_TIMER, O_PADDING, O_FAULT, O_SCRIPT,
+    O_LANGUAGE, O_STATE, O_PLAYING, O_PLAYMODE, O_RECORDING, O_RECTIME, O_TIMER, O_PADDING, O_AUTODEC, O_FAULT, O_SCRIPT,
     O_CONSOLE, O_REPORT, O_LOG, O_STARTED, O_HELP
   };
   static const option longOptions[] = {
@@ -234,6 +237,7 @@ Options ParseOptions(int argc, char **argv) {
       {"recording-time", required_argument, nullptr, O_RECTIME},
       {"timer", required_argument, nullptr, O_TIMER},
       {"padding", required_argument, nullptr, O_PADDING},
+      {"autodecrypt", required_argument, nullptr, O_AUTODEC},
       {"fault", required_argument, nullptr, O_FAULT},
       {"script", required_argument, nullptr, O_SCRIPT},
       {"console", no_argument, nullptr, O_CONSOLE},
@@ -344,6 +348,16 @@ Options ParseOptions(int argc, char **argv) {
         if (comma != std::string::npos) t.name = tail.substr(comma + 1);
         if (t.name.size() >= TIMER_FILENAME_SIZE) Fail(bad + " (name too long)");
         o.timers.push_back(t);
+        break;
+      }
+      case O_AUTODEC: {
+        TimerOption t;
+        const char *rest = nullptr;
+        if (!ParseClock(optarg, t.year, t.month, t.day, t.hour, t.minute, &rest) || *rest != ',' ||
+            !ToInt(rest + 1, n, 10) || n <= 0 || n > 0xFFFF)
+          Fail(bad + " (\"YYYY-MM-DD HH:MM,MINUTES\")");
+        t.duration = (int)n;
+        o.autoDecrypt.assign(1, t);
         break;
       }
       case O_PADDING: {
@@ -972,6 +986,15 @@ void ApplyOptions() {
     if (r != 0) Fail("the firmware refused --timer " + TfText(start) + " (error " + std::to_string(r) + ")");
   }
   if (opt.paddingSet) SimSetTimerPadding((byte)opt.prePad, (byte)opt.postPad);
+  for (const TimerOption &t : opt.autoDecrypt) {
+    byte *ad = SimFwAutoDecBlock();
+    int64_t startMin = (int64_t)TAP_MakeMjd((word)t.year, (byte)t.month, (byte)t.day) * 1440 + t.hour * 60 + t.minute;
+    int64_t endMin = startMin + t.duration;
+    auto tf = [](int64_t m) { return (dword)(m / 1440) << 16 | (dword)(m % 1440 / 60) << 8 | (dword)(m % 60); };
+    PutWordAt(ad, FW_AUTODEC_START, tf(startMin));
+    PutWordAt(ad, FW_AUTODEC_END, tf(endMin));
+    PutWordAt(ad, FW_AUTODEC_CONTROL, (dword)t.duration);
+  }
   for (const std::string &f : opt.faults)
     if (!SimSetFault(f.c_str())) Fail("bad value '" + f + "' for --fault (NAME:N or NAME:N+)");
 }
