@@ -110,4 +110,58 @@ TEST_F(ADRunTest, NoFreeSlotLeavesNothingPlanned) {
   ExpectLogInOrder({"No free slot found", "C=AD core time, t=timer, A=AD timer"});
 }
 
+// A receiver woken for its planned decrypt run is left to it: no processing,
+// the plan stays. Five minutes away is not near any more.
+TEST_F(ADRunTest, PlannedDecryptRunNearNowEndsTheRun) {
+  struct NearCase {
+    const char *name;
+    const char *plan;
+    const char *uptime;  // 3600: the information box is shown
+    bool near;
+    const char *diffLine;
+  };
+  static const NearCase kCases[] = {
+      {"three minutes ahead, box just booted", "2026-12-22 10:03,60", "0", true, "Time diff to next AD Timer = 3'"},
+      {"two minutes ago, with the information box", "2026-12-22 09:58,60", "3600", true,
+       "Time diff to next AD Timer = 2'"},
+      {"five minutes ahead", "2026-12-22 10:05,60", "0", false, "Time diff to next AD Timer = 5'"},
+  };
+  PutSettings("Quorrel=1\r\nAutoDescrambleTimeStart=0100\r\nAutoDescrambleTimeEnd=0500\r\n");
+  for (const NearCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    box.WriteFile("/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log", "");
+    const bool box = c.near && std::string(c.uptime) != "0";
+    ASSERT_EQ(0, Run(box ? "1 screenshot near.png\n" : "", {"--autodecrypt", c.plan, "--uptime", c.uptime}))
+        << runOutput;
+    EXPECT_EQ("true", Report(kRepTapExit));
+    if (box) {
+      // One second in, only the information box can be on screen; it stays
+      // for its five seconds before the run ends.
+      Screenshot shot = Shot("near.png");
+      int lit = 0;
+      for (int y = 0; y < shot.height; y += 4) {
+        for (int x = 0; x < shot.width; x += 4) lit += shot.Pixel(x, y) != 0;
+      }
+      EXPECT_GT(lit, 0);
+      EXPECT_GE(std::stod(Report("simulated_seconds")), 5.0);
+    }
+    std::vector<std::string> log = LogLines();
+    bool listed = false, planned = false, shut = false;
+    for (const std::string &l : log) {
+      listed = listed || l.find("files found") != std::string::npos;
+      planned = planned || l.find("AD: Largest available slot") != std::string::npos;
+      shut = shut || l == "Within AD time frame. Shutting down.";
+    }
+    ExpectLogInOrder({c.diffLine});
+    EXPECT_EQ(c.near, shut);
+    EXPECT_EQ(!c.near, listed);
+    EXPECT_EQ(!c.near, planned);
+    if (c.near) {
+      EXPECT_EQ(60, ReportNumber(Report("autodecrypt.duration")));  // left as the firmware had it
+    } else {
+      EXPECT_EQ(TF(2026, 12, 23, 1, 0), ReportNumber(Report("autodecrypt.start_tf")));  // planned anew
+    }
+  }
+}
+
 }  // namespace
