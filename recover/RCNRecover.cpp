@@ -470,14 +470,16 @@ void RCN_FillCurrentEPGEventTable(void) {
 bool RCN_RecoverInf(void) {
   DIR *dir = OpenFolder();
   if (!dir) return false;
-  static byte head[RCN_INF_PROBE];
+  // Room for the largest header of any model; only the probe is read.
+  static byte head[RECHEADER_BUFFER_SIZE];
   static RecHeaderInfo info;
   bool renamed = false;
   struct dirent *e;
   while (!renamed && (e = readdir(dir)) != nullptr) {
     char path[512];
     if (!isRcnName(e->d_name) || !FolderPath(e->d_name, path, sizeof path)) continue;
-    if (!ReadHead(path, head, sizeof head, nullptr) || !isInfHead(head)) continue;
+    if (!ReadHead(path, head, RCN_INF_PROBE, nullptr) || !isInfHead(head)) continue;
+    memset(head + RCN_INF_PROBE, 0, sizeof head - RCN_INF_PROBE);
     RCNLog("RCN INF: '%s'", path);
     memset(&info, 0, sizeof info);
     HDD_DecodeRECHeader(head, &info, 0);

@@ -120,6 +120,12 @@ TEST_F(RcnTest, RecordingsNamedAfterTheirRunningEvent) {
       "--event 0x1234 --start '2017-12-24 19:15:00' --duration 00:45:00 --name News "
       "--running 1 --eit-at 55";
   const std::string evOther = ev + " --service-id 99";
+  // 80 three-byte characters: more than a file name keeps.
+  std::string euros;
+  for (int i = 0; i < 80; i++) euros += "\xE2\x82\xAC";
+  const std::string evLong = "--eit-at 55 --charset utf8 --event 0x1234 --start '2017-12-24 "
+                             "19:15:00' --duration 00:45:00 --name " + ShellWord(euros);
+  const std::string keptEuros = euros.substr(0, 33 * 3) + " - 2017-12-24 20-15.mpg";
   const RecCase kCases[] = {
       {"192-byte units", 192, "1234.rcn", ev, 0, nullptr, "News - 2017-12-24 20-15.rec", true},
       {"188-byte packets", 188, "1234.rcn", ev, 0, nullptr, "News - 2017-12-24 20-15.mpg", true},
@@ -129,6 +135,8 @@ TEST_F(RcnTest, RecordingsNamedAfterTheirRunningEvent) {
        "1234.rcn - 2017-12-24 20-15.mpg", true},
       {"name with folders and control bytes", 188, "1234.rcn", evUnsafe, 0, nullptr,
        "....etcpasswd - 2017-12-24 20-15.mpg", true},
+      {"long name cut between characters", 188, "1234.rcn", evLong, 0, nullptr,
+       keptEuros.c_str(), true},
       {"name already taken", 192, "1234.rcn", ev, 0, "News - 2017-12-24 20-15.rec",
        "News - 2017-12-24 20-15-2.rec", true},
       {"no EIT", 192, "1234.rcn", "", 0, nullptr, "1234.rcn.rec", false},
