@@ -50,9 +50,13 @@ static void SetCell(int cell, int32_t value) {
   if (cell >= 0 && cell < AD_GRID_CELLS) FiveMinArray[cell] = value;
 }
 
-// Marks the cells of minutes from..to (from today 00:00), both ends included.
+// Marks the cells of minutes from..to (from today 00:00), both ends included;
+// only the part inside the grid is walked, whatever times a record holds.
 static void MarkCells(int fromMinute, int toMinute, int32_t value) {
-  for (int c = fromMinute / AD_SLOT_MINUTES; c <= toMinute / AD_SLOT_MINUTES; c++) SetCell(c, value);
+  int first = fromMinute / AD_SLOT_MINUTES, last = toMinute / AD_SLOT_MINUTES;
+  if (first < 0) first = 0;
+  if (last > AD_GRID_CELLS - 1) last = AD_GRID_CELLS - 1;
+  for (int c = first; c <= last; c++) SetCell(c, value);
 }
 
 // A window slot i of today: today when it lies after the current slot, else
@@ -377,8 +381,8 @@ void ADDisplaySlotList(void) {
   CallTraceEnter("ADDisplaySlotList");
   static const char kLetters[] = ".CtA";
   for (int line = 0; line < 8; line++) {
-    int n = TAP_SPrint(ADLog, "%02dh: ", line * 6);
-    char *p = ADLog + (n > 0 ? n : 0);
+    TAP_SPrint(ADLog, "%02dh: ", line * 6);
+    char *p = ADLog + strlen(ADLog);
     for (int group = 0; group < 6; group++) {
       if (group) *p++ = ' ';
       for (int k = 0; k < 12; k++) {

@@ -213,6 +213,20 @@ TEST_F(ADTest, TimersOutsideTheGridAreSkipped) {
   EXPECT_EQ(ADSLOT_Taken, FiveMinArray[0]);
 }
 
+TEST_F(ADTest, RecordingWithAFarEndTakesTheRestOfTheGrid) {
+  At(0, 30);
+  // A slot record whose end lies at the end of the TF range.
+  SimSetRecording(1, "/mnt/hd/DataFiles/Live.rec", TodayAt(3, 0), 0xFFFF173B);
+  dword start = 1;
+  int length = 1;
+  ASSERT_EQ(1, ADBuildTimerSlotList(HM(1, 0), HM(5, 0), &start, &length));
+  EXPECT_EQ(TodayAt(1, 0), start);
+  EXPECT_EQ(120, length);
+  EXPECT_EQ(ADSLOT_Taken, FiveMinArray[36]);
+  EXPECT_EQ(ADSLOT_Taken, FiveMinArray[575]);
+  SimSetRecording(1, nullptr, 0, 0);
+}
+
 TEST_F(ADTest, WeekdayExceptionOfTheSettingsIsThePlannedWindow) {
   // 2026-12-22 is a Tuesday: the platform's weekday 1, day number 2.
   ASSERT_TRUE(box.WriteFile("/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.ini",
