@@ -351,6 +351,19 @@ TEST_F(ADTest, FoldersAndRecordingsWithoutHeaderAreLeftOut) {
   EXPECT_EQ(0u, SimOpenFileCount());
 }
 
+TEST_F(ADTest, MissingFolderChoosesNothing) {
+  ASSERT_TRUE(RemoveTree(box.Host("/mnt/hd/DataFiles/AutoDescramble")));
+  static FlashADInfo plan;
+  memset(&plan, 0, sizeof plan);
+  int total = -1;
+  ADGetFolderDetails(&plan, 200, 240, &total);
+  EXPECT_EQ(0, plan.FileCount);
+  EXPECT_EQ(0, total);
+  EXPECT_EQ("/", SimCurrentDir());
+  EXPECT_EQ(1, ADCreateTimer(HM(1, 0), HM(5, 0), 1));
+  EXPECT_EQ(0u, Plan().StartTime);
+}
+
 // ---------------------------------------------------------------- firmware plan against Caskwarden timer
 TEST_F(ADTest, FirmwarePlanAndCaskwardenTimer) {
   struct PlanCase {
