@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -108,8 +109,9 @@ bool WriteUfnt(const std::string &path, const std::vector<Glyph> &glyphs) {
     out.insert(out.end(), g.bitmap.begin(), g.bitmap.end());
   }
   if (out.size() > 0xFFFFFFFFu) return false;
-  // Written beside the target and renamed, so no reader sees a half-made font.
-  std::string tmp = path + ".part";
+  // Written beside the target under a name of this process and renamed, so no
+  // reader sees a half-made font and two makers of the same font never collide.
+  std::string tmp = path + ".part" + std::to_string((long)getpid());
   FILE *f = fopen(tmp.c_str(), "wb");
   if (!f) return false;
   bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
