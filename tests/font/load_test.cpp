@@ -141,3 +141,41 @@ TEST_F(LoadTest, DamagedFilesAreRejectedOrLoseOnlyTheirBadGlyphs) {
     EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
   }
 }
+
+// A full heap at each of the font manager's allocations: what loading gives,
+// what the record keeps, the log line, and whether glyph 'A' can be had.
+TEST_F(LoadTest, AFullHeapIsLoggedAndLeavesNothingBehind) {
+  struct Case {
+    const char *fault;
+    int loads;
+    bool keepsFile;
+    bool hasA;
+    const char *log;
+  };
+  static const Case kCases[] = {
+      {"memalloc:1", 0, false, false, "failed to allocate %d bytes for the FontDef table of 'Calibri_12.ufnt'"},
+      {"memalloc:2", 0, true, false, "failed to allocate %d bytes for the FontCache table of 'Calibri_12.ufnt'"},
+      {"memalloc:3", 1, true, false, "failed to reserve %d bytes for a glyph"},
+  };
+  Install("Calibri_12.ufnt");
+  FileFont file = ReadUfnt(StandardFontBytes("Calibri_12.ufnt"));
+  const FileGlyph &a = file.glyphs.at('A');
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_TRUE(box.WriteFile(kKWLibLog, ""));
+    ASSERT_TRUE(SimSetFault(c.fault));
+    EXPECT_EQ(FMUC_LoadFontFile("Calibri_12.ufnt", &font), c.loads);
+    EXPECT_EQ(font.FileHandle > 0, c.keepsFile);
+    EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr) != nullptr, c.hasA);
+    SimClearFaults();
+    char line[200];
+    int size = strstr(c.fault, ":1") ? (int)file.count * 12
+               : strstr(c.fault, ":2") ? (int)(file.count * sizeof(tFontDataUC))
+                                       : a.width * a.height;
+    snprintf(line, sizeof line, c.log, size);
+    std::string log = box.ReadFile(kKWLibLog);
+    EXPECT_NE(log.find(std::string("FontManager UC: ") + line), std::string::npos) << log;
+    FMUC_FreeFontFile(&font);
+    EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
+  }
+}
