@@ -573,6 +573,14 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  // The stand-in stripping tool where the user installs the real one, with the
+  // folder of its log. It is used only when the settings enable it.
+  if (!CopyFile(OwnFolder() + "/Trimwell", hd + "/ProgramFiles/Trimwell", 0755) ||
+      !MakeDirs(settings + "/Clipwright")) {
+    fprintf(stderr, "mkdemo: cannot install Trimwell\n");
+    return 1;
+  }
+
   std::string modellist = OwnFolder() + "/mkmodellist '" + settings + "/FirmwareTMS.dat'";
   for (const char *m : kModels) modellist += std::string(" --model '") + m + "'";
   if (system(modellist.c_str()) != 0) {
