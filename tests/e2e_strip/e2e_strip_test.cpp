@@ -117,14 +117,17 @@ TEST_F(StripRun, FlaggedRecordingsAreStrippedInPlace) {
     PutFile(std::string(r.path) + ".inf", Header(0));
     if (r.withNav) PutFile(std::string(r.path) + ".nav", std::string(32 * 100, '\x01'));
   }
-  PutSettings("[Morvantide]\r\nTrimwellEnabled=2\r\nTrimwellStripEPG=1\r\n");
+  PutSettings(
+      "[Morvantide]\r\nTrimwellEnabled=2\r\nTrimwellStripEPG=1\r\nTrimwellStripTeletext=1\r\n"
+      "TrimwellKeepSubtitles=1\r\n");
   ASSERT_EQ(0, Run("", {"--max-seconds", "200"})) << runOutput;
   EXPECT_EQ("true", Report(kRepTapExit));
   // The recordings come in the order find gives them.
   ExpectLogInOrder({"Trimwell is available", "Now 08 /mnt/hd/DataFiles/Film.rec",
-                    "  ...Stripping (filler, EPG)"});
+                    "  ...Stripping (filler, EPG, TTX, subtitle->.srt)"});
   ExpectLogInOrder({"Trimwell is available", "Now 0a /mnt/hd/DataFiles/Series/News 1.rec",
-                    "  ...Play time: 00:00:03.880s", "  ...Stripping (filler, EPG)"});
+                    "  ...Play time: 00:00:03.880s",
+                    "  ...Stripping (filler, EPG, TTX, subtitle->.srt)"});
   const std::string toolLog = box.ReadFile(kToolLog);
   for (const Rec &r : kRecs) {
     SCOPED_TRACE(r.path);
@@ -141,7 +144,7 @@ TEST_F(StripRun, FlaggedRecordingsAreStrippedInPlace) {
     EXPECT_FALSE(box.Exists(strip + ".inf"));
     std::string arg = box.Host(rec);
     if (arg.find(' ') != std::string::npos) arg = "\"" + arg + "\"";
-    EXPECT_NE(std::string::npos, toolLog.find("Called:  Trimwell -s -e " + arg + " ")) << toolLog;
+    EXPECT_NE(std::string::npos, toolLog.find("Called:  Trimwell -s -e -tt " + arg + " ")) << toolLog;
   }
   // A second run finds both stripped: no strip again.
   ASSERT_EQ(0, Run("", {"--max-seconds", "200"})) << runOutput;
