@@ -310,6 +310,7 @@ static void State_ADTimeFrame(dword now) {
 
 // Stops a running nav job and shows the end message.
 static void State_Cleanup(dword now) {
+  if (OSDMenuIsVisible()) OSDMenuDestroy();
   StopNavThread();
   if (doShutdown) {
     SetupOSD(-1, -1, (dword)-1, 0xFFFF0000, -1);
@@ -459,7 +460,7 @@ static void QuickMenuKey(dword key) {
   } else if (key == RKEY_4) {
     HideMenu();
     HideOSD();
-    // The list of recordings still to do arrives with the menu framework.
+    FileListShow();
   }
 }
 
@@ -488,6 +489,20 @@ static dword WindowKey(dword key) {
 
 // Key handling by what is on screen. Returns the key to hand back (0 consumes).
 static dword HandleKey(dword key) {
+  if (OSDMenuIsVisible()) {
+    // The framework leaves the Exit key to us: it closes the file list and
+    // brings the progress window back.
+    word event = EVT_KEY;
+    dword param1 = key, param2 = 0;
+    OSDMenuEvent(&event, &param1, &param2);
+    if (param1 == kKeyExit) {
+      OSDMenuDestroy();
+      OSDHideTick = 0xFFFFFFFF;
+      SuppressOSD = 0;
+      ShowOSD();
+    }
+    return 0;
+  }
   if (!isOSDVisible()) {
     if (key != (dword)InfoKey) return key;
     dword mainState = 0, subState = 0;
@@ -541,7 +556,9 @@ dword MorvantideEventHandler(word event, dword param1, dword param2) {
     CurrentState = STATE_Cleanup;
   }
 
+  // Before start-up has succeeded only an information box can be on screen.
   if (CurrentState == STATE_Idle) {
+    OSDMenuEvent(&event, &param1, &param2);
     DoNotReenter = 0;
     return param1;
   }
@@ -572,8 +589,13 @@ int MorvantideMain(void) {
 
   if (LangLoadStrings("Morvantide.lng", 42, 0, PROGRAM_NAME) == 0) {
     WriteLog("Language file is missing!");
-    // The information box with "Language file 'Morvantide.lng' not found!"
-    // arrives with the menu framework; until then the log says it.
+    // The firmware goes on delivering events meanwhile; the dispatcher hands
+    // them to the box, which closes after its timeout or on the Exit key.
+    char text[512];
+    TAP_SPrint(text, "Language file '%s' not found!", "Morvantide.lng");
+    OSDMenuInfoBoxShow(PROGRAM_NAME " " PROGRAM_VERSION, text, 500);
+    while (OSDMenuInfoBoxIsVisible()) TAP_SystemProc();
+    OSDMenuInfoBoxDestroy();
     return 0;
   }
 

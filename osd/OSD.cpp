@@ -8,8 +8,10 @@
 
 #include "app/Morvantide.h"
 #include "lib/lang/lang.h"
+#include "lib/osdmenu/osdmenu.h"
 #include "lib/text/text.h"
 #include "lib/trace/trace.h"
+#include "platform/boxpath.h"
 
 int OsdX = 50;
 int OsdY = 50;
@@ -261,4 +263,30 @@ void UpdateOsdFileInfo(int percent, int force) {
   }
   UpdateOSD(line1, line2, percent);
   LastPercent = percent;
+}
+
+void FileListShow(void) {
+  OSDMenuInitialize(0, 0, 1, 1, PROGRAM_NAME, "Files List");
+  OSDMenuButtonAdd(1, 17, nullptr, "Exit");
+  char path[512];
+  FILE *f = BoxPath("/mnt/hd/tmp/MvtFileListProcess.txt", path, sizeof path) ? fopen(path, "r") : nullptr;
+  if (f == nullptr) {
+    OSDMenuUpdate(0);
+    return;
+  }
+  // Lines before the one being processed are done; a line longer than the
+  // buffer is listed in pieces, as it is read.
+  char line[512];
+  unsigned index = 0;
+  while (fgets(line, sizeof line, f)) {
+    size_t len = strlen(line);
+    if (len && line[len - 1] == '\n') line[len - 1] = '\0';
+    if (index >= (unsigned)CurrentFileToProcess) {
+      StrMkISO(line);
+      OSDMenuItemAdd(line, "", nullptr, nullptr, 1, 0, 0);
+    }
+    index++;
+  }
+  fclose(f);
+  OSDMenuUpdate(0);
 }

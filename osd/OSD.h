@@ -75,6 +75,12 @@ void ClearMenu(void);
 void SetMenuParameter(int line, const char *text);
 void SetMenuValue(int line, const char *text);
 
+// ---------------------------------------------------------------- file list
+// Opens the menu of the recordings still to do: the process list's lines from
+// the one being processed on (none while CurrentFileToProcess is -1), with an
+// Exit hint; an empty menu when the list cannot be read.
+void FileListShow(void);
+
 // ---------------------------------------------------------------- text
 // The UTF-8 text in the 8-bit character set of the platform's font, in a static
 // buffer of 1024 bytes (longer texts are converted from their first 1023 bytes);

@@ -12,6 +12,7 @@
 #include "app/Morvantide.h"
 #include "app/Settings.h"
 #include "lib/lang/lang.h"
+#include "lib/osdmenu/osdmenu.h"
 #include "nav/MvtSubs.h"
 #include "osd/OSD.h"
 #include "recover/RCNRecover.h"
@@ -201,13 +202,30 @@ TEST_F(DispatchTest, StopNowAndFileListLines) {
   ASSERT_FALSE(Log().empty());
   EXPECT_EQ(Log().back(), "Stopped by user");
 
-  // Line 4 closes menu and window.
+  // Line 4 closes menu and window and opens the file list, which takes the
+  // keys until Exit brings the window back for good.
   CurrentState = STATE_MvtNextFile;
   Key(RKEY_Info);
   ASSERT_TRUE(isMenuVisible());
   EXPECT_EQ(Key(RKEY_4), 0u);
   EXPECT_FALSE(isMenuVisible());
   EXPECT_FALSE(isOSDVisible());
+  EXPECT_TRUE(OSDMenuIsVisible());
+  SuppressOSD = 1;
+  OSDHideTick = 500;
+  static const dword kKeys[] = {RKEY_Down, RKEY_Ok, RKEY_Info, RKEY_1};
+  for (dword k : kKeys) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Key(k), 0u);
+    EXPECT_TRUE(OSDMenuIsVisible());
+    EXPECT_FALSE(isOSDVisible());
+  }
+  EXPECT_EQ(doShutdown, 0);
+  EXPECT_EQ(Key(RKEY_Exit), 0u);
+  EXPECT_FALSE(OSDMenuIsVisible());
+  EXPECT_TRUE(isOSDVisible());
+  EXPECT_EQ(SuppressOSD, 0);
+  EXPECT_EQ(OSDHideTick, 0xFFFFFFFFu);
 }
 
 TEST_F(DispatchTest, InfoKeyCancelsTheSwitchOff) {
@@ -331,12 +349,44 @@ TEST_F(StartupTest, MissingBusyboxUnloads) {
   EXPECT_TRUE(Exists(kIni));
 }
 
-TEST_F(StartupTest, MissingLanguageFileUnloads) {
+// Firmware rounds during start-up that found the information box open.
+static int gBoxRounds = 0;
+static void CountBoxRounds(void) {
+  if (OSDMenuInfoBoxIsVisible()) gBoxRounds++;
+}
+
+TEST_F(StartupTest, MissingLanguageFileShowsABoxThenUnloads) {
+  struct Case {
+    const char *name;
+    bool exitKey;  // the user closes the box at once
+    dword minTicks, maxTicks;
+  };
+  static const Case kCases[] = {
+      {"box times out", false, 500, 1000},
+      {"exit key closes it", true, 0, 499},
+  };
   PutBusybox();
   ASSERT_EQ(unlink(Host(kLng).c_str()), 0);
-  EXPECT_EQ(MorvantideMain(), 0);
-  EXPECT_EQ(Log().back(), "Language file is missing!");
-  EXPECT_FALSE(Exists(kIni));
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    CurrentState = STATE_Idle;  // as the program is loaded
+    SimSetEventHandler(MorvantideEventHandler);
+    if (c.exitKey) SimPostEvent(EVT_KEY, RKEY_Exit, 0);
+    gBoxRounds = 0;
+    SimSetRoundHook(CountBoxRounds);
+    dword start = TAP_GetTick();
+    EXPECT_EQ(MorvantideMain(), 0);
+    dword took = TAP_GetTick() - start;
+    SimSetRoundHook(nullptr);
+    EXPECT_GT(gBoxRounds, 0);
+    EXPECT_GE(took, c.minTicks);
+    EXPECT_LE(took, c.maxTicks);
+    EXPECT_FALSE(OSDMenuInfoBoxIsVisible());
+    EXPECT_TRUE(SimRegions().empty());
+    EXPECT_EQ(SimNormalLevel(), 0);
+    EXPECT_EQ(Log().back(), "Language file is missing!");
+    EXPECT_FALSE(Exists(kIni));
+  }
 }
 
 TEST_F(StartupTest, BusyboxIsMadeExecutableAndLinkedAsFind) {
