@@ -123,6 +123,9 @@ static int MakeBoxDir(const char *boxPath) {
 static int MoveEntry(const ADFCFileEntry *e, const char *ToDir) {
   char name[128], dir[512];
   if (!RecordingName(e->InfName, name, sizeof name)) return 0;
+  // A member already there stays under its name instead of being renamed
+  // beside itself at every check.
+  if (strcmp(e->Folder, ToDir) == 0) return 1;
   snprintf(dir, sizeof dir, "%s/", ToDir);
   return HDD_Move(name, e->Folder, dir);
 }

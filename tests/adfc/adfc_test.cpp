@@ -291,6 +291,20 @@ TEST_F(AdfcTest, FailedMoveKeepsEveryMemberUnderItsOwnName) {
   EXPECT_EQ(box.List(kAD), Lines{});
 }
 
+// A member that already lies in the failed folder (an earlier check could not
+// move its original) keeps its name there.
+TEST_F(AdfcTest, MemberAlreadyInFailedFolderKeepsItsName) {
+  ADFCMaxTries = 1;
+  ASSERT_TRUE(box.MakeDir(kAD));
+  PutRecording(kAD + "/Film.rec", kOrig);
+  PutRecording(kFailed + "/Film.rec", Copy(3000));
+  EXPECT_GT(RunCheck(), 0);
+  EXPECT_EQ(box.List(kFailed), (Lines{"Film-2.rec", "Film-2.rec.inf", "Film-2.rec.nav", "Film.rec",
+                                      "Film.rec.inf", "Film.rec.nav"}));
+  EXPECT_EQ(box.ReadFile(kFailed + "/Film-2.rec.inf"), InfBytes(kOrig));
+  EXPECT_EQ(box.List(kAD), Lines{});
+}
+
 // A failed folder that cannot be made: every member stays where it is (and
 // nothing lands in the folder above).
 TEST_F(AdfcTest, FailedGroupStaysWhenItsFolderCannotBeMade) {
