@@ -248,7 +248,7 @@ TEST_F(BoxsimTest, WorkerDelaysFollowTheClockWithoutMovingIt) {
 
 TEST_F(BoxsimTest, KeysArePassedOnOrConsumedAndArriveAtTheirTimes) {
   Control("consume 0x10001\nnest-key 0x10002\nexit-key 0x10003\n");
-  BoxsimRun r = Boxsim({"--root", root, "--speed", "20", "--script",
+  BoxsimRun r = Boxsim({"--root", root, "--speed", "0", "--script",
                   Script("# keys\n0.5 key 0x10001\n0.5 key 0x10004\n1.0 key 0x10002\n1.0 key 0x10005\n"
                          "1.5 key 0x10003\n")});
   ASSERT_EQ(r.status, 0) << r.err;
