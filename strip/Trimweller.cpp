@@ -232,6 +232,14 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
       dup2(pipefd[1], STDERR_FILENO);
       close(pipefd[1]);
     }
+    // The tool starts with the signals as a program expects them, not with
+    // what the firmware's thread blocks or ignores: a stop must reach it.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     execv(tool, argv);
     _exit(127);
   }

@@ -4,6 +4,7 @@
 // nothing, and a cancel that kills the tool and removes its partial output.
 #include <gtest/gtest.h>
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -330,6 +331,32 @@ TEST_F(TrimwellerTest, CancelKillsTheToolAndRemovesItsOutput) {
     EXPECT_EQ(1, Trimweller_WaitFinished(&percent));
     EXPECT_EQ(before, Folder());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The firmware's thread may block or ignore signals; the tool must not inherit that.
+TEST_F(TrimwellerTest, CancelReachesAToolStartedFromAThreadThatBlocksTheSignal) {
+  InstallScript(
+      "trap 'echo term > \"$2.term\"; exit 0' TERM; touch \"$2.ready\"\n"
+      "while true; do sleep 0.05; done");
+  ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), "source"));
+  sigset_t term, old;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &term, &old));
+  void (*oldHandler)(int) = signal(SIGTERM, SIG_IGN);
+  const int launched = Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0);
+  signal(SIGTERM, oldHandler);
+  ASSERT_EQ(0, pthread_sigmask(SIG_SETMASK, &old, nullptr));
+  ASSERT_EQ(1, launched);
+  const std::string ready = box.Host(Rec("Film.rec.ready"));
+  for (int i = 0; i < 2000 && access(ready.c_str(), F_OK) != 0; i++) usleep(5000);
+  ASSERT_EQ(0, access(ready.c_str(), F_OK));
+  Trimweller_Cancel();
+  EXPECT_EQ("term\n", box.ReadFile(Rec("Film.rec.term")));
 }
 
 }  // namespace
