@@ -187,8 +187,10 @@ TEST_F(NavRun, StopRequestDuringAJobLeavesTheOldState) {
     PutFile(rec + ".inf", inf);
     ASSERT_EQ(0, Run(keys + c.request)) << runOutput;
     EXPECT_EQ("true", Report(kRepTapExit));
-    ExpectLogInOrder({"Now 02 " + rec, "  ...calculating SD NAV", c.taken,
-                      "MVT thread will be stopped"});
+    // The request and the job's first lines come from two threads, so only
+    // the order within each thread is fixed.
+    ExpectLogInOrder({"Now 02 " + rec, "  ...calculating SD NAV", "MVT thread will be stopped"});
+    ExpectLogInOrder({"Now 02 " + rec, c.taken, "MVT thread will be stopped"});
     // It had no nav (that is why it was listed) and still has none.
     EXPECT_FALSE(box.Exists(rec + ".nav"));
     EXPECT_FALSE(box.Exists(rec + ".nav.Mvt"));
