@@ -20,7 +20,9 @@ void OSDMenuInfoBoxShow(const char *Title, const char *Text, dword Timeout) {
       return;
     }
     InfoBoxOSDRgn = (word)rgn;
-    TAP_ExitNormal();
+    // The first element to open takes the screen from the firmware, the last
+    // to close gives it back.
+    if (OSDRgn == 0) TAP_ExitNormal();
     OSDMenuLoadStdFonts();
   }
   TAP_Osd_PutGd(InfoBoxOSDRgn, 0, 0, &_InfoBox_Gd, false);

@@ -35,7 +35,7 @@ void OSDMenuUpdate(dword SuppressOSDSync) {
     int rgn = TAP_Osd_Create(0, 0, OSD_SCREEN_W, OSD_SCREEN_H, 0, 0);
     if (rgn <= 0) return;
     OSDRgn = (word)rgn;
-    TAP_ExitNormal();
+    if (InfoBoxOSDRgn == 0) TAP_ExitNormal();
   }
   OSDDrawBackground();
   OSDDrawTitle();
