@@ -173,4 +173,31 @@ TEST_F(StripRun, StopRequestDuringAStripKillsTheTool) {
   EXPECT_EQ(0x00, box.ReadFile(rec + ".inf")[7]);
 }
 
+TEST_F(StripRun, StopAfterThisRecordingHoldsForAStrip) {
+  static const char *const kRecs[] = {"/mnt/hd/DataFiles/A.rec", "/mnt/hd/DataFiles/B.rec"};
+  for (const char *r : kRecs) {
+    PutFile(r, stream);
+    PutFile(std::string(r) + ".inf", Header(0));
+    PutFile(std::string(r) + ".nav", std::string(32 * 100, '\x01'));
+  }
+  PutSettings("[Morvantide]\r\nTrimwellEnabled=2\r\n");
+  setenv("TRIMWELL_PACE_MS", "700", 1);
+  // While the first recording is stripped: quick menu, its stop-after-this
+  // line, then close the menu and the window.
+  ASSERT_EQ(0, Run("1.5 key 0x1001C\n2.0 key 0x10002\n2.5 key 0x10017\n3.0 key 0x10017\n",
+                   {"--speed", "1", "--max-seconds", "100"}))
+      << runOutput;
+  EXPECT_EQ("true", Report(kRepTapExit));
+  int started = 0, stripped = 0;
+  for (const std::string &l : LogLines()) {
+    started += l.rfind("Now 08 ", 0) == 0;
+    stripped += l == "  ...Stripping (filler)";
+  }
+  EXPECT_EQ(1, started);
+  EXPECT_EQ(1, stripped);
+  int changed = 0;
+  for (const char *r : kRecs) changed += !(stream == box.ReadFile(r));
+  EXPECT_EQ(1, changed);
+}
+
 }  // namespace
