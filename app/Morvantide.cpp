@@ -337,7 +337,8 @@ static void State_WaitShutdown(dword now) {
 // Ends the program once the window has closed.
 static void State_Exit(dword now) {
   (void)now;
-  if (isOSDVisible()) return;
+  // The file list stands in for the window while the user reads it.
+  if (isOSDVisible() || OSDMenuIsVisible()) return;
   // A recovery thread has no stop request; unloading the program under it
   // would pull its code away, so the end waits for it to finish.
   if (ThreadCommRCN.ThreadRunning.load()) return;
