@@ -1,0 +1,75 @@
+// The list of recordings still to do, opened in the menu framework from the
+// process list: which lines it shows, how they are converted, and the menu
+// around them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Morvantide.h"
+#include "lib/osdmenu/osdmenu.h"
+#include "osd/OSD.h"
+#include "sim/host.h"
+#include "tests/support/boxhost.h"
+
+namespace {
+
+const char kList[] = "/mnt/hd/tmp/MvtFileListProcess.txt";
+
+class FileListShowTest : public BoxHostTest {
+ protected:
+  void TearDown() override { OSDMenuDestroy(); }
+  static std::vector<std::string> Items() {
+    std::vector<std::string> out;
+    const MenuLevel &m = Menu[CurrentMenuLevel];
+    for (int i = 0; i < m.NrItems; i++) out.push_back(m.Item[i].Name);
+    return out;
+  }
+};
+
+TEST_F(FileListShowTest, ShowsTheLinesFromTheCurrentOne) {
+  ASSERT_TRUE(box.WriteFile(kList,
+                            "02 /mnt/hd/DataFiles/A.rec\n"
+                            "04 /mnt/hd/DataFiles/Caf\xC3\xA9.rec\n"
+                            "08 /mnt/hd/DataFiles/C.rec"));
+  struct Case {
+    int current;
+    std::vector<std::string> items;
+  };
+  const Case kCases[] = {
+      {-1, {}},  // the first step after opening the list: nothing read yet
+      {0, {"02 /mnt/hd/DataFiles/A.rec", "04 /mnt/hd/DataFiles/Caf\xE9.rec", "08 /mnt/hd/DataFiles/C.rec"}},
+      {2, {"08 /mnt/hd/DataFiles/C.rec"}},
+      {3, {}},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.current);
+    CurrentFileToProcess = c.current;
+    FileListShow();
+    EXPECT_TRUE(OSDMenuIsVisible());
+    EXPECT_EQ(Items(), c.items);
+    const MenuLevel &m = Menu[CurrentMenuLevel];
+    EXPECT_STREQ(m.TitleLeft, "Morvantide");
+    EXPECT_STREQ(m.TitleRight, "Files List");
+    EXPECT_TRUE(m.NumberedItems);
+    EXPECT_TRUE(m.ScrollLoop);
+    EXPECT_FALSE(m.HasValueColumn);
+    ASSERT_EQ(m.NrButtons, 1);
+    EXPECT_STREQ(m.Buttons[0].Text, "Exit");
+    EXPECT_EQ(m.Buttons[0].pButtonGd, &OSDMenuButtonGd[16]);
+    for (int i = 0; i < m.NrItems; i++) {
+      EXPECT_TRUE(m.Item[i].Selectable);
+      EXPECT_STREQ(m.Item[i].Value, "");
+    }
+    OSDMenuDestroy();
+  }
+}
+
+TEST_F(FileListShowTest, WithoutAListTheMenuIsEmpty) {
+  CurrentFileToProcess = 0;
+  FileListShow();
+  EXPECT_TRUE(OSDMenuIsVisible());
+  EXPECT_TRUE(Items().empty());
+}
+
+}  // namespace
