@@ -371,7 +371,7 @@ void RCN_RecoverRec(void) {
     if (RCN_GetNetworkAndServiceID(oldPath, &sid, &tsid, &onid) &&
         RCN_GetCurrentEPGEvent(oldPath, sid, tsid, onid, &eventId, &start, event)) {
       RCNLog("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", onid, tsid, sid,
-               eventId);
+             eventId);
       char part[400];
       if (EventFileName(event, start, part, sizeof part))
         snprintf(named, sizeof named, "%s/%s%s", kDataFiles, part, ext);
@@ -483,8 +483,8 @@ bool RCN_RecoverInf(void) {
     RCNLog("RCN INF: '%s'", path);
     memset(&info, 0, sizeof info);
     HDD_DecodeRECHeader(head, &info, 0);
-    RCNLog("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", info.NWID, info.PSID,
-             info.ServiceID, (unsigned)info.EventID);
+    RCNLog("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", info.NWID,
+           info.PSID, info.ServiceID, (unsigned)info.EventID);
     for (int i = 0; i < SIDTableCnt; i++) {
       const RCN_SIDEntry *t = &SIDTable[i];
       if (t->ONID != info.NWID || t->TSID != info.PSID || t->ServiceID != info.ServiceID ||
