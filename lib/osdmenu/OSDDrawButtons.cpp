@@ -7,7 +7,7 @@ void OSDDrawButtons(void) {
   for (int i = 0; i < m->NrButtons; i++) {
     const MenuButton *b = &m->Buttons[i];
     TAP_Osd_PutGd(OSDRgn, b->X, b->Y, b->pButtonGd, true);
-    OSDMenuPutS(OSDRgn, (dword)(b->X + b->pButtonGd->width + 2), (dword)b->Y, 670, b->Text, b->Color, 0,
-                (byte)m->Font[MENUFONT_Buttons], 0, ALIGN_LEFT);
+    OSDMenuText(OSDRgn, (dword)(b->X + b->pButtonGd->width + 2), (dword)b->Y, 670, b->Text, b->Color, 0,
+                m->Font[MENUFONT_Buttons], 0, ALIGN_LEFT);
   }
 }

@@ -61,16 +61,16 @@ void OSDDrawList(void) {
       if (number >= 0) {
         char text[16];
         snprintf(text, sizeof text, "%2.2d", number);
-        OSDMenuPutS(OSDRgn, 71, (dword)(y + 2), (dword)right, text, colour, 0,
-                    (byte)m->Font[MENUFONT_LineNumbers], 0, ALIGN_LEFT);
+        OSDMenuText(OSDRgn, 71, (dword)(y + 2), (dword)right, text, colour, 0,
+                    m->Font[MENUFONT_LineNumbers], 0, ALIGN_LEFT);
       }
     }
     if (it->NameIcon) TAP_Osd_PutGd(OSDRgn, nameX, y + 13 - it->NameIcon->height / 2, it->NameIcon, true);
-    OSDMenuPutS(OSDRgn, (dword)(nameX + nameIconOffset), (dword)(y + 2), nameRight, it->Name, colour, 0,
-                (byte)m->Font[MENUFONT_Names], 1, ALIGN_LEFT);
+    OSDMenuText(OSDRgn, (dword)(nameX + nameIconOffset), (dword)(y + 2), nameRight, it->Name, colour, 0,
+                m->Font[MENUFONT_Names], 1, ALIGN_LEFT);
     if (m->HasValueColumn) {
-      OSDMenuPutS(OSDRgn, (dword)(m->ValueXPos + valueIconOffset + 45), (dword)(y + 2), 645, it->Value, colour,
-                  0, (byte)m->Font[MENUFONT_Values], 1, ALIGN_LEFT);
+      OSDMenuText(OSDRgn, (dword)(m->ValueXPos + valueIconOffset + 45), (dword)(y + 2), 645, it->Value, colour,
+                  0, m->Font[MENUFONT_Values], 1, ALIGN_LEFT);
       if (it->ColorPatch) {
         TAP_Osd_FillBox(OSDRgn, (dword)(m->ValueXPos + 45), (dword)(y + 5), 50, 18, it->ColorPatch | 0xFF000000);
         TAP_Osd_DrawRectangle(OSDRgn, (dword)(m->ValueXPos + 45), (dword)(y + 5), 50, 18, 1, 0xFFC0C0C0);

@@ -3,7 +3,5 @@
 
 void OSDMenuFreeStdFonts(void) {
   if (OSDRgn || InfoBoxOSDRgn) return;
-  OSDMenuStdFont *const fonts[] = {&OSDMenuFont_10, &OSDMenuFont_12, &OSDMenuFont_14, &OSDMenuFont_16,
-                                   &OSDMenuFont_18, &OSDMenuFont_20, &OSDMenuFont_20B};
-  for (OSDMenuStdFont *f : fonts) f->Loaded = 0;
+  for (const OSDMenuStdFontFile &f : OSDMenuStdFontFiles) FMUC_FreeFontFile(f.font);
 }

@@ -34,13 +34,13 @@ void OSDMenuInitialize(dword AllowScrollingOfLongText, dword HasValueColumn, dwo
     memset(m->Item, 0, OSDMENU_ITEM_STEP * sizeof(MenuItem));
     m->MaxItems = OSDMENU_ITEM_STEP;
   }
-  m->Font[MENUFONT_Title] = 20;
-  m->Font[MENUFONT_Subtitle] = 16;
-  m->Font[MENUFONT_LineNumbers] = 14;
-  m->Font[MENUFONT_Names] = 14;
-  m->Font[MENUFONT_Values] = 14;
-  m->Font[MENUFONT_Buttons] = 12;
-  m->Font[MENUFONT_Memo] = 14;
+  m->Font[MENUFONT_Title] = &OSDMenuFont_20;
+  m->Font[MENUFONT_Subtitle] = &OSDMenuFont_16;
+  m->Font[MENUFONT_LineNumbers] = &OSDMenuFont_14;
+  m->Font[MENUFONT_Names] = &OSDMenuFont_14;
+  m->Font[MENUFONT_Values] = &OSDMenuFont_14;
+  m->Font[MENUFONT_Buttons] = &OSDMenuFont_12;
+  m->Font[MENUFONT_Memo] = &OSDMenuFont_14;
   CopyCut(m->TitleLeft, TitleLeft, sizeof m->TitleLeft);
   CopyCut(m->TitleRight, TitleRight, sizeof m->TitleRight);
   m->OSDMenuDisplayMode = 0;

@@ -1,11 +1,10 @@
-// Loads the standard fonts that are not loaded yet, smallest first.
+// Loads the standard fonts that are not loaded yet, smallest first. A font
+// that failed keeps its negative handle and is not tried again until the
+// fonts are freed.
 #include "lib/osdmenu/osdmenu_impl.h"
 
 void OSDMenuLoadStdFonts(void) {
-  OSDMenuStdFont *const fonts[] = {&OSDMenuFont_10, &OSDMenuFont_12, &OSDMenuFont_14, &OSDMenuFont_16,
-                                   &OSDMenuFont_18, &OSDMenuFont_20, &OSDMenuFont_20B};
-  // Texts are drawn in the platform's own fonts for now, which are always there.
-  for (OSDMenuStdFont *f : fonts) {
-    if (!f->Loaded) f->Loaded = 1;
+  for (const OSDMenuStdFontFile &f : OSDMenuStdFontFiles) {
+    if (f.font->FileHandle == 0) FMUC_LoadFontFile(f.name, f.font);
   }
 }

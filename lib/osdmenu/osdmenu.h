@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "lib/font/font.h"
 #include "platform/tap.h"
 
 // ---------------------------------------------------------------- limits
@@ -74,8 +75,7 @@ struct MenuLevel {
   int32_t LogoY;
   const TYPE_GrData *pLogoGd;
   int32_t OSDMenuDisplayMode;
-  // Standard font of each role, named by its pixel size (10, 12, 14, 16, 18, 20).
-  int32_t Font[OSDMENU_FONTS];
+  UCFont *Font[OSDMENU_FONTS];
 };
 
 // ---------------------------------------------------------------- state
@@ -92,14 +92,10 @@ extern word OSDMenuSelectionBarRgn;  // off-screen tile of the selection bar
 extern int OSDMenuLastCursor;        // 2: the tile must be rebuilt, 0: built
 extern word kwl_rgn;                 // message window region, 0 while none is shown
 
-// The standard fonts, one per size; a font whose Loaded word is 0 is not loaded.
-struct OSDMenuStdFont {
-  int Size;
-  const char *FileName;
-  int Loaded;
-};
-extern OSDMenuStdFont OSDMenuFont_10, OSDMenuFont_12, OSDMenuFont_14, OSDMenuFont_16,
-    OSDMenuFont_18, OSDMenuFont_20, OSDMenuFont_20B;
+// The standard fonts ("Calibri_10.ufnt" ... "Calibri_20B.ufnt"); a record whose
+// file handle is 0 is not loaded.
+extern UCFont OSDMenuFont_10, OSDMenuFont_12, OSDMenuFont_14, OSDMenuFont_16, OSDMenuFont_18,
+    OSDMenuFont_20, OSDMenuFont_20B;
 
 // ---------------------------------------------------------------- built-in graphics
 extern const TYPE_GrData _InfoBox_Gd;                   // 380 x 190
@@ -167,7 +163,7 @@ void OSDMenuFreeStdFonts(void);
 // Width of the text in the standard font of that size (10, 12, 14, 16, 20); 0 otherwise.
 dword OSDMenuGetW(const char *Text, byte FontSize);
 // Draws the text 3 pixels above y in the standard font of that size; other
-// sizes draw nothing. Overflow 0 cuts, 1 and 2 shorten with an ellipsis;
+// sizes draw nothing. Overflow 0 cuts, 1 ellipsis at the end, 2 at the start;
 // alignment 0 left, 1 centred between x and MaxX, 2 right.
 void OSDMenuPutS(word rgn, dword x, dword y, dword MaxX, const char *Str, dword fgColor,
                  dword bgColor, byte FontSize, byte Overflow, byte Align);

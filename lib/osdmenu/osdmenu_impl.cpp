@@ -1,9 +1,17 @@
-// Fonts by size and the run-length encoder of the built-in graphics.
+// Fonts by size, text with a stand-in for missing fonts, and the run-length
+// encoder of the built-in graphics.
 #include "lib/osdmenu/osdmenu_impl.h"
 
 #include "platform/gdformat.h"
 
-OSDMenuStdFont *OSDMenuFontOfSize(int size) {
+const OSDMenuStdFontFile OSDMenuStdFontFiles[OSDMENU_FONTS] = {
+    {&OSDMenuFont_10, "Calibri_10.ufnt", 10},  {&OSDMenuFont_12, "Calibri_12.ufnt", 12},
+    {&OSDMenuFont_14, "Calibri_14.ufnt", 14},  {&OSDMenuFont_16, "Calibri_16.ufnt", 16},
+    {&OSDMenuFont_18, "Calibri_18.ufnt", 18},  {&OSDMenuFont_20, "Calibri_20.ufnt", 20},
+    {&OSDMenuFont_20B, "Calibri_20B.ufnt", 20},
+};
+
+UCFont *OSDMenuFontOfSize(int size) {
   switch (size) {
     case 10: return &OSDMenuFont_10;
     case 12: return &OSDMenuFont_12;
@@ -15,11 +23,34 @@ OSDMenuStdFont *OSDMenuFontOfSize(int size) {
   }
 }
 
-// The platform's three text sizes: 14/19, 16/22 and 19/26 pixels.
-byte OSDMenuPlatformFont(int size) {
+// The platform's three text sizes (14/19, 16/22 and 19/26 pixels) for a font.
+static byte PlatformFont(const UCFont *font) {
+  int size = 14;
+  for (const OSDMenuStdFontFile &f : OSDMenuStdFontFiles) {
+    if (f.font == font) size = f.size;
+  }
   if (size <= 14) return FNT_Size_1419;
   if (size <= 18) return FNT_Size_1622;
   return FNT_Size_1926;
+}
+
+static int Loaded(const UCFont *font) { return font && font->FileHandle > 0; }
+
+void OSDMenuText(word rgn, dword x, dword y, dword maxX, const char *text, dword fg, dword bg, UCFont *font,
+                 byte overflow, byte align) {
+  if (text == nullptr || text[0] == '\0' || font == nullptr || x >= maxX) return;
+  if (Loaded(font)) {
+    FMUC_PutStringAA(rgn, x, y, maxX, text, fg, bg, font, overflow, align, 1.0f);
+    return;
+  }
+  TAP_Osd_PutS(rgn, x, y, maxX, text, fg, bg, 0, PlatformFont(font), overflow ? 1 : 0, align);
+}
+
+dword OSDMenuTextWidth(const char *text, UCFont *font) {
+  if (text == nullptr || font == nullptr) return 0;
+  if (Loaded(font)) return FMUC_GetStringWidth(text, font);
+  int w = TAP_Osd_GetW(text, 0, PlatformFont(font));
+  return w > 0 ? (dword)w : 0;
 }
 
 static byte *PutRun(byte *p, dword count, dword pixel) {

@@ -40,9 +40,20 @@ static_assert(OSDMAP_H + 2 <= OSDMAP_RECORD_SIZE, "OSD map record");
 inline MenuLevel *OSDMenuLevel(void) { return &Menu[CurrentMenuLevel]; }
 
 // The standard font of a pixel size (10, 12, 14, 16, 18, 20); null for others.
-OSDMenuStdFont *OSDMenuFontOfSize(int size);
-// The platform font selector that stands in for a standard font size.
-byte OSDMenuPlatformFont(int size);
+UCFont *OSDMenuFontOfSize(int size);
+// The seven standard fonts with their file names, smallest first.
+struct OSDMenuStdFontFile {
+  UCFont *font;
+  const char *name;
+  int size;  // pixels
+};
+extern const OSDMenuStdFontFile OSDMenuStdFontFiles[OSDMENU_FONTS];
+// Text in a standard font. A font that could not be loaded (the user has
+// been told) is stood in for by the platform's font of about its size, so that
+// a menu stays readable.
+void OSDMenuText(word rgn, dword x, dword y, dword maxX, const char *text, dword fg, dword bg, UCFont *font,
+                 byte overflow, byte align);
+dword OSDMenuTextWidth(const char *text, UCFont *font);
 
 // One graphic built at load time: runs of equal pixels per row, from a
 // painter that gives the pixel at (x, y).

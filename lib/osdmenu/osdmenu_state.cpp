@@ -15,10 +15,10 @@ word OSDMenuSelectionBarRgn = 0;
 int OSDMenuLastCursor = 2;
 word kwl_rgn = 0;
 
-OSDMenuStdFont OSDMenuFont_10 = {10, "Calibri_10.ufnt", 0};
-OSDMenuStdFont OSDMenuFont_12 = {12, "Calibri_12.ufnt", 0};
-OSDMenuStdFont OSDMenuFont_14 = {14, "Calibri_14.ufnt", 0};
-OSDMenuStdFont OSDMenuFont_16 = {16, "Calibri_16.ufnt", 0};
-OSDMenuStdFont OSDMenuFont_18 = {18, "Calibri_18.ufnt", 0};
-OSDMenuStdFont OSDMenuFont_20 = {20, "Calibri_20.ufnt", 0};
-OSDMenuStdFont OSDMenuFont_20B = {20, "Calibri_20B.ufnt", 0};
+UCFont OSDMenuFont_10;
+UCFont OSDMenuFont_12;
+UCFont OSDMenuFont_14;
+UCFont OSDMenuFont_16;
+UCFont OSDMenuFont_18;
+UCFont OSDMenuFont_20;
+UCFont OSDMenuFont_20B;

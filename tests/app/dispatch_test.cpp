@@ -349,10 +349,14 @@ TEST_F(StartupTest, MissingBusyboxUnloads) {
   EXPECT_TRUE(Exists(kIni));
 }
 
-// Firmware rounds during start-up that found the information box open.
+// Firmware rounds during start-up that found the information box open, and
+// the ticks of the first and the last of them.
 static int gBoxRounds = 0;
+static dword gBoxFirst = 0, gBoxLast = 0;
 static void CountBoxRounds(void) {
-  if (OSDMenuInfoBoxIsVisible()) gBoxRounds++;
+  if (!OSDMenuInfoBoxIsVisible()) return;
+  if (gBoxRounds++ == 0) gBoxFirst = TAP_GetTick();
+  gBoxLast = TAP_GetTick();
 }
 
 TEST_F(StartupTest, MissingLanguageFileShowsABoxThenUnloads) {
@@ -362,8 +366,8 @@ TEST_F(StartupTest, MissingLanguageFileShowsABoxThenUnloads) {
     dword minTicks, maxTicks;
   };
   static const Case kCases[] = {
-      {"box times out", false, 500, 1000},
-      {"exit key closes it", true, 0, 499},
+      {"box times out", false, 495, 505},
+      {"exit key closes it", true, 0, 5},
   };
   PutBusybox();
   ASSERT_EQ(unlink(Host(kLng).c_str()), 0);
@@ -374,9 +378,8 @@ TEST_F(StartupTest, MissingLanguageFileShowsABoxThenUnloads) {
     if (c.exitKey) SimPostEvent(EVT_KEY, RKEY_Exit, 0);
     gBoxRounds = 0;
     SimSetRoundHook(CountBoxRounds);
-    dword start = TAP_GetTick();
     EXPECT_EQ(MorvantideMain(), 0);
-    dword took = TAP_GetTick() - start;
+    dword took = gBoxLast - gBoxFirst;  // how long the box was seen open
     SimSetRoundHook(nullptr);
     EXPECT_GT(gBoxRounds, 0);
     EXPECT_GE(took, c.minTicks);

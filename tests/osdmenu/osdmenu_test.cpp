@@ -4,7 +4,9 @@
 // message window and the warnings of the checked OSD calls.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -16,9 +18,25 @@
 
 namespace {
 
+// Host folder of the seven standard fonts, made by mkufnt once per build.
+const std::string &FontCache() {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = std::string(MORVANTIDE_BUILD_DIR) + "/font-cache-osdmenu";
+    std::string cmd = "mkdir -p '" + dir + "' && '" MKUFNT_PATH "' --standard '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+  return dir;
+}
+
 class OsdMenuTest : public BoxHostTest {
  protected:
-  void SetUp() override { SimSetTick(1000); }
+  void SetUp() override {
+    ASSERT_TRUE(box.MakeDir("/mnt/hd/ProgramFiles/Settings/Fonts"));
+    std::string cmd = "cp '" + FontCache() + "'/Calibri_*.ufnt '" + box.Host("/mnt/hd/ProgramFiles/Settings/Fonts") + "/'";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    SimSetTick(1000);
+  }
   void TearDown() override {
     OSDMenuInfoBoxDestroy();
     OSDMenuDestroy();
@@ -336,10 +354,10 @@ TEST_F(OsdMenuTest, InfoBoxOverAMenuRestoresItsPixels) {
   OSDMenuInfoBoxDestroy();
   EXPECT_EQ(SimScreen(), before);
   EXPECT_EQ(SimNormalLevel(), 1);  // the menu still holds the screen
-  EXPECT_EQ(OSDMenuFont_14.Loaded, 1);
+  EXPECT_NE(OSDMenuFont_14.FileHandle, 0);
   OSDMenuDestroy();
   EXPECT_EQ(SimNormalLevel(), 0);
-  EXPECT_EQ(OSDMenuFont_14.Loaded, 0);
+  EXPECT_EQ(OSDMenuFont_14.FileHandle, 0);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -452,6 +470,47 @@ TEST_F(OsdMenuTest, LineNumbersSetTheNameColumn) {
     EXPECT_LT(name, c.nameX + 4);
     EXPECT_EQ(FirstInkColumn(OSDRgn, c.numbered ? (c.nameX - 1) : 60, c.nameX), -1);
     OSDMenuDestroy();
+  }
+}
+
+// ---------------------------------------------------------------- fonts
+TEST_F(OsdMenuTest, FontsLiveWhileAnElementIsShown) {
+  struct Case {
+    const char *name;
+    bool installed;
+  };
+  static const Case kCases[] = {{"installed", true}, {"missing", false}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!c.installed) {
+      ASSERT_TRUE(RemoveTree(box.Host("/mnt/hd/ProgramFiles/Settings/Fonts")));
+    }
+    ASSERT_TRUE(box.WriteFile(KWLIB_LOG_PATH, ""));
+    MakeMenu(2, nullptr, false);
+    OSDMenuUpdate(0);
+    EXPECT_EQ(OSDMenuFont_20B.FileHandle > 0, c.installed);
+    std::vector<std::string> log = KWLibLines();
+    if (c.installed) {
+      EXPECT_TRUE(log.empty());
+    } else {
+      ASSERT_EQ(log.size(), 7u);
+      EXPECT_EQ(log[0], "FontManager UC: failed to load Calibri_10.ufnt");
+      EXPECT_EQ(log[6], "FontManager UC: failed to load Calibri_20B.ufnt");
+    }
+    // The title is readable either way: a missing font is stood in for.
+    int ink = 0;
+    for (int y = 34; y < 64; y++) {
+      for (int x = 53; x < 200; x++) ink += Pixel(OSDRgn, x, y) != 0xFF101010u;
+    }
+    EXPECT_GT(ink, 30);
+    // A second element needs no second load; the last to close frees them.
+    OSDMenuInfoBoxShow("T", "x", 0);
+    EXPECT_EQ(KWLibLines().size(), log.size());
+    OSDMenuDestroy();
+    EXPECT_NE(OSDMenuFont_14.FileHandle, 0);
+    OSDMenuInfoBoxDestroy();
+    EXPECT_EQ(OSDMenuFont_14.FileHandle, 0);
+    EXPECT_TRUE(SimRegions().empty());
   }
 }
 
