@@ -3,6 +3,8 @@
 // file, each checked on the screenshots at chosen pixels.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -11,11 +13,26 @@
 
 namespace {
 
+// Host folder of the seven standard fonts, made by mkufnt once per build.
+const std::string &FontCache() {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = std::string(MORVANTIDE_BUILD_DIR) + "/font-cache-e2e-menu";
+    std::string cmd = "mkdir -p '" + dir + "' && '" MKUFNT_PATH "' --standard '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+  return dir;
+}
+
 class MenuRunTest : public E2eRun {
  protected:
   void SetUp() override {
     E2eRun::SetUp();
     PutBusybox();
+    ASSERT_TRUE(box.MakeDir("/mnt/hd/ProgramFiles/Settings/Fonts"));
+    std::string cmd =
+        "cp '" + FontCache() + "'/Calibri_*.ufnt '" + box.Host("/mnt/hd/ProgramFiles/Settings/Fonts") + "/'";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
   }
   // A graphic's pixels as the screen shows them (0xRRGGBB).
   static std::vector<unsigned> Rgb(const TYPE_GrData &gd) {
