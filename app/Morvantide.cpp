@@ -312,6 +312,9 @@ static void State_ADTimeFrame(dword now) {
 static void State_Cleanup(dword now) {
   if (OSDMenuIsVisible()) OSDMenuDestroy();
   StopNavThread();
+  // Every way of ending a run comes here; a stripping tool left running would
+  // outlive the program and leave its half-made output for the next run.
+  Trimweller_Cancel();
   if (doShutdown) {
     SetupOSD(-1, -1, (dword)-1, 0xFFFF0000, -1);
     UpdateOSD(nullptr, LangGetString(27), 0);

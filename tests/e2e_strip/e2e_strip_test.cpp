@@ -155,22 +155,35 @@ TEST_F(StripRun, FlaggedRecordingsAreStrippedInPlace) {
 
 TEST_F(StripRun, StopRequestDuringAStripKillsTheTool) {
   const std::string rec = "/mnt/hd/DataFiles/Film.rec";
-  PutFile(rec, stream);
-  PutFile(rec + ".inf", Header(0));
-  PutFile(rec + ".nav", std::string(32 * 100, '\x01'));
   PutSettings("[Morvantide]\r\nTrimwellEnabled=2\r\nTrimwellStripTeletext=1\r\n");
   // Slowed down so that it still runs when the request comes.
   setenv("TRIMWELL_PACE_MS", "1500", 1);
-  // A clock of the PC's speed: the tool paces itself in real time.
-  ASSERT_EQ(0, Run("5.0 stop 0\n", {"--speed", "1", "--max-seconds", "100"})) << runOutput;
-  EXPECT_EQ("true", Report(kRepTapExit));
-  ExpectLogInOrder({"Now 08 " + rec, "  ...Stripping (filler, TTX)",
-                    "Shutdown request from user or firmware. Terminating"});
-  // No process of this box root's tool is left.
-  EXPECT_EQ(0, ProcessesWith(box.Host(rec)));
-  EXPECT_TRUE(stream == box.ReadFile(rec));
-  EXPECT_FALSE(box.Exists("/mnt/hd/DataFiles/Film_strip.rec"));
-  EXPECT_EQ(0x00, box.ReadFile(rec + ".inf")[7]);
+  struct Case {
+    const char *name;
+    const char *script;
+    const char *taken;  // logged when the request is taken
+  };
+  // Key 3 of the open quick menu is its stop-now line.
+  static const Case kCases[] = {
+      {"stop event", "5.0 stop 0\n", "Shutdown request from user or firmware. Terminating"},
+      {"terminate message", "5.0 tapcom 0\n", "Shutdown request via TAPCOM. Terminating"},
+      {"quick menu stop now", "0.5 key 0x1001C\n5.0 key 0x10003\n", "Stopped by user"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    PutFile(rec, stream);
+    PutFile(rec + ".inf", Header(0));
+    PutFile(rec + ".nav", std::string(32 * 100, '\x01'));
+    // A clock of the PC's speed: the tool paces itself in real time.
+    ASSERT_EQ(0, Run(c.script, {"--speed", "1", "--max-seconds", "100"})) << runOutput;
+    EXPECT_EQ("true", Report(kRepTapExit));
+    ExpectLogInOrder({"Now 08 " + rec, "  ...Stripping (filler, TTX)", c.taken});
+    // No process of this box root's tool is left.
+    EXPECT_EQ(0, ProcessesWith(box.Host(rec)));
+    EXPECT_TRUE(stream == box.ReadFile(rec));
+    EXPECT_FALSE(box.Exists("/mnt/hd/DataFiles/Film_strip.rec"));
+    EXPECT_EQ(0x00, box.ReadFile(rec + ".inf")[7]);
+  }
 }
 
 TEST_F(StripRun, StopAfterThisRecordingHoldsForAStrip) {
