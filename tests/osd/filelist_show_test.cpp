@@ -65,6 +65,33 @@ TEST_F(FileListShowTest, ShowsTheLinesFromTheCurrentOne) {
   }
 }
 
+TEST_F(FileListShowTest, TheFirstLineIsSelectedAndEveryLineNumbered) {
+  ASSERT_TRUE(box.WriteFile(kList, "02 /mnt/hd/DataFiles/A.rec\n02 /mnt/hd/DataFiles/B.rec\n"));
+  CurrentFileToProcess = 0;
+  FileListShow();
+  ASSERT_NE(OSDRgn, 0);
+  dword tileCorner = 0, separator = 0;
+  EXPECT_EQ(TAP_Osd_GetPixel(OSDRgn, 60, 95, &tileCorner), 0);
+  EXPECT_EQ(TAP_Osd_GetPixel(OSDRgn, 60, 130 + 37, &separator), 0);
+  EXPECT_NE(tileCorner, 0xFF1E1E1Eu);  // the selection bar, not the list ground
+  EXPECT_EQ(separator, 0xFF101010u);   // line 1 is not selected
+  // Numbers and names of both lines, nothing on the third.
+  auto Ink = [](int x0, int x1, int line) {
+    int n = 0;
+    for (int y = 99 + 37 * line - 3; y < 99 + 37 * line + 24; y++) {
+      for (int x = x0; x < x1; x++) {
+        dword p = 0;
+        TAP_Osd_GetPixel(OSDRgn, (dword)x, (dword)y, &p);
+        n += p != 0xFF1E1E1E;
+      }
+    }
+    return n;
+  };
+  EXPECT_GT(Ink(71, 100, 1), 10);
+  EXPECT_GT(Ink(101, 400, 1), 50);
+  EXPECT_EQ(Ink(61, 659, 2), 0);
+}
+
 TEST_F(FileListShowTest, WithoutAListTheMenuIsEmpty) {
   CurrentFileToProcess = 0;
   FileListShow();
