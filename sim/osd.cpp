@@ -28,6 +28,7 @@ std::recursive_mutex osdMutex;
 std::map<int, Region> regions;
 unsigned nextOrder = 0;
 std::vector<dword> screen(OSD_SCREEN_W * OSD_SCREEN_H, 0xFF000000u);
+std::vector<dword> composed;  // the regions as last synced, before the plane's transparency
 byte planeAlpha = 255;  // transparency value of the OSD plane: 255 opaque, 0 invisible
 int normalLevel = 0;    // TAP_ExitNormal minus TAP_EnterNormal
 unsigned syncCount = 0;
@@ -86,6 +87,7 @@ void ResetOsd() {
   regions.clear();
   nextOrder = 0;
   std::fill(screen.begin(), screen.end(), 0xFF000000u);
+  composed.clear();
   planeAlpha = 255;
   normalLevel = 0;
   syncCount = 0;
@@ -207,6 +209,17 @@ int TAP_Osd_Copy(word srcRgn, word dstRgn, dword srcX, dword srcY, dword w, dwor
   return ok ? 0 : -1;
 }
 
+// The plane's transparency acts on what was last composed, at once, as the
+// hardware's plane alpha does: a fade needs no further sync to be seen.
+static void ApplyPlaneAlpha() {
+  if (composed.size() != screen.size()) return;
+  for (size_t k = 0; k < screen.size(); k++) {
+    dword p = composed[k];
+    unsigned a = (p >> 24) * planeAlpha / 255;
+    screen[k] = Blend(0xFF000000u, (p & 0xFFFFFF) | (dword)a << 24);
+  }
+}
+
 int TAP_Osd_Sync(void) {
   std::lock_guard<std::recursive_mutex> lock(osdMutex);
   std::vector<dword> layer(screen.size(), 0);
@@ -226,11 +239,8 @@ int TAP_Osd_Sync(void) {
       }
     }
   }
-  for (size_t k = 0; k < screen.size(); k++) {
-    dword p = layer[k];
-    unsigned a = (p >> 24) * planeAlpha / 255;
-    screen[k] = Blend(0xFF000000u, (p & 0xFFFFFF) | (dword)a << 24);
-  }
+  composed.swap(layer);
+  ApplyPlaneAlpha();
   syncCount++;
   return 0;
 }
@@ -393,6 +403,7 @@ int TAP_Osd_SetTransparency(word plane, byte value) {
   }
   std::lock_guard<std::recursive_mutex> lock(osdMutex);
   planeAlpha = value;
+  ApplyPlaneAlpha();
   return 0;
 }
 

@@ -74,11 +74,13 @@ TEST_F(OsdTest, MemoryRegionCopiedToScreenAndShotAsPng) {
   EXPECT_EQ(at(497, 97), 0xFF204080u);
   EXPECT_EQ(at(498, 97), 0xFF000000u);
 
-  // Half transparency of the OSD plane lets the black video through.
+  // Half transparency of the OSD plane lets the black video through, at
+  // once: the plane's alpha needs no sync, as a fade-in relies on.
   TAP_Osd_SetTransparency(2, 128);
-  TAP_Osd_Sync();
   dword p = SimScreenPixel(110, 60);
   EXPECT_NEAR((int)((p >> 16) & 0xFF), 128, 2);
+  TAP_Osd_Sync();
+  EXPECT_EQ(SimScreenPixel(110, 60), p);
   // A deleted region disappears at the next sync.
   TAP_Osd_SetTransparency(2, 255);
   ASSERT_EQ(TAP_Osd_Delete((word)win), 0);
