@@ -261,24 +261,35 @@ void ADGetFolderDetails(FlashADInfo *plan, int slotLength, int windowLength, int
   CallTraceExit();
 }
 
-int ADCreateADTimer(dword windowStart, dword windowEnd) {
-  CallTraceEnter("ADCreateADTimer");
-  dword now = Now(nullptr);
-  word today = TFDate(now);
-  static FlashADInfo plan;
-  memset(&plan, 0, sizeof plan);
-  dword start = 0;
+// The part both plans share: the largest free slot of the window and the
+// recordings of the folder that fit it. 0 when there is nothing to plan: no
+// slot (*noFiles 0) or no recording that fits (*noFiles 1).
+static int ADFindPlan(dword windowStart, dword windowEnd, FlashADInfo *plan, dword *start, int *total,
+                      int *noFiles) {
+  memset(plan, 0, sizeof *plan);
+  *start = 0;
+  *total = 0;
+  *noFiles = 0;
   int length = 0;
-  if (!ADBuildTimerSlotList(windowStart, windowEnd, &start, &length)) {
-    CallTraceExit();
-    return 1;
-  }
+  if (!ADBuildTimerSlotList(windowStart, windowEnd, start, &length)) return 0;
   TAP_SPrint(ADLog, "AD: Largest available slot = %d minutes", length);
   WriteLog(ADLog);
-  int total = 0;
-  ADGetFolderDetails(&plan, length, ADWindowLength(windowStart, windowEnd), &total);
-  if (plan.FileCount == 0) {
-    UpdateFrontPanelTimers();
+  ADGetFolderDetails(plan, length, ADWindowLength(windowStart, windowEnd), total);
+  if (plan->FileCount == 0) {
+    *noFiles = 1;
+    return 0;
+  }
+  return 1;
+}
+
+int ADCreateADTimer(dword windowStart, dword windowEnd) {
+  CallTraceEnter("ADCreateADTimer");
+  word today = TFDate(Now(nullptr));
+  static FlashADInfo plan;
+  dword start;
+  int total, noFiles;
+  if (!ADFindPlan(windowStart, windowEnd, &plan, &start, &total, &noFiles)) {
+    if (noFiles) UpdateFrontPanelTimers();
     CallTraceExit();
     return 1;
   }
@@ -307,21 +318,11 @@ int ADCreateADTimer(dword windowStart, dword windowEnd) {
 
 int ADCreateCaskwardenTimer(dword windowStart, dword windowEnd) {
   CallTraceEnter("ADCreateCaskwardenTimer");
-  dword now = Now(nullptr);
-  word today = TFDate(now);
+  word today = TFDate(Now(nullptr));
   static FlashADInfo plan;
-  memset(&plan, 0, sizeof plan);
-  dword start = 0;
-  int length = 0;
-  if (!ADBuildTimerSlotList(windowStart, windowEnd, &start, &length)) {
-    CallTraceExit();
-    return 1;
-  }
-  TAP_SPrint(ADLog, "AD: Largest available slot = %d minutes", length);
-  WriteLog(ADLog);
-  int total = 0;
-  ADGetFolderDetails(&plan, length, ADWindowLength(windowStart, windowEnd), &total);
-  if (plan.FileCount == 0) {
+  dword start;
+  int total, noFiles;
+  if (!ADFindPlan(windowStart, windowEnd, &plan, &start, &total, &noFiles)) {
     CallTraceExit();
     return 1;
   }
