@@ -113,12 +113,7 @@ struct JsonReader {
   }
 };
 
-std::string ReadAll(const std::string &hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadAll(const std::string &hostPath) { return ReadHostFile(hostPath); }
 
 std::string FindBusybox() {
   for (const char *p : {"/bin/busybox", "/usr/bin/busybox", "/usr/local/bin/busybox"})

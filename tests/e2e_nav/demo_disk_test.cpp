@@ -22,17 +22,6 @@ namespace {
 
 const std::string kData = "/mnt/hd/DataFiles/";
 
-std::string ReadHostFile(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
-
 // Pictures in a recording as ffprobe's demuxer sees them: one video packet
 // per picture in the streams of ffmpeg's muxer. (This ffprobe crashes while
 // decoding the streams that tsmod gave an EIT, so nothing is decoded.)

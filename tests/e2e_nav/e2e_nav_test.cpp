@@ -39,17 +39,6 @@ std::string Header(word videoPid, word pmtPid, bool hd) {
   return std::string((const char *)buffer.data(), INF_SIZE);
 }
 
-std::string ReadHostFile(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
-
 // Frames ffprobe decodes in a recording.
 int FfprobeFrames(const std::string &path) {
   std::string cmd = "ffprobe -v error -select_streams v:0 -count_frames -show_entries "

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "tests/support/boxhost.h"
 #include "tests/support/tswriter.h"
 
 using namespace tsw;
@@ -45,16 +46,7 @@ std::map<uint16_t, long> PidCounts(const std::string &data, int unitSize) {
   return counts;
 }
 
-std::string ReadWhole(const std::string &hostPath) {
-  std::string out;
-  FILE *f = fopen(hostPath.c_str(), "rb");
-  if (!f) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
+std::string ReadWhole(const std::string &hostPath) { return ReadHostFile(hostPath); }
 
 bool WriteWhole(const std::string &hostPath, const std::string &data, int mode) {
   FILE *f = fopen(hostPath.c_str(), "wb");

@@ -81,12 +81,14 @@ bool BoxRoot::WriteFile(const std::string &boxPath, const std::string &data) con
   return (bool)out;
 }
 
-std::string BoxRoot::ReadFile(const std::string &boxPath) const {
-  std::ifstream in(Host(boxPath), std::ios::binary);
+std::string ReadHostFile(const std::string &hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
+
+std::string BoxRoot::ReadFile(const std::string &boxPath) const { return ReadHostFile(Host(boxPath)); }
 
 bool BoxRoot::Exists(const std::string &boxPath) const {
   struct stat st;

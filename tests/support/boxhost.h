@@ -45,3 +45,6 @@ class BoxHostTest : public ::testing::Test {
 // Removes a host folder and everything below it (not following links); true
 // when it is gone.
 bool RemoveTree(const std::string &hostPath);
+
+// The whole content of a host file; empty when it cannot be read.
+std::string ReadHostFile(const std::string &hostPath);
