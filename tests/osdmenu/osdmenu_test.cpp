@@ -18,22 +18,17 @@
 
 namespace {
 
-// Host folder of the seven standard fonts, made by mkufnt once per build.
-const std::string &FontCache() {
-  static std::string dir;
-  if (dir.empty()) {
-    dir = std::string(MORVANTIDE_BUILD_DIR) + "/font-cache-osdmenu";
-    std::string cmd = "mkdir -p '" + dir + "' && '" MKUFNT_PATH "' --standard '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
-  }
-  return dir;
+// The command that makes the seven standard fonts straight into a box's font folder: each test
+// process has fonts of its own, so none copies a file another one is renewing.
+std::string StandardFontsCommand(const std::string &hostFolder) {
+  return std::string("'") + MKUFNT_PATH + "' --standard '" + hostFolder + "' > /dev/null";
 }
 
 class OsdMenuTest : public BoxHostTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(box.MakeDir("/mnt/hd/ProgramFiles/Settings/Fonts"));
-    std::string cmd = "cp '" + FontCache() + "'/Calibri_*.ufnt '" + box.Host("/mnt/hd/ProgramFiles/Settings/Fonts") + "/'";
+    std::string cmd = StandardFontsCommand(box.Host("/mnt/hd/ProgramFiles/Settings/Fonts"));
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
     SimSetTick(1000);
   }
