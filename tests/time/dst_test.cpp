@@ -10,6 +10,7 @@
 
 #include "lib/path/path.h"
 #include "lib/time/time.h"
+#include "tests/time/calendar.h"
 #include "tests/firmware/modellist.h"
 #include "tests/support/boxhost.h"
 
@@ -19,26 +20,6 @@ constexpr int kLastYear = 2037;  // the last whole year a TF time can hold
 
 constexpr word kTmsId = 0x6D01;
 constexpr word kHdId = 0x6D02;
-
-int64_t Utc(int y, int mo, int d, int h = 0, int mi = 0) {
-  struct tm tm = {};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  return (int64_t)timegm(&tm);
-}
-
-dword TFOf(int64_t unixSeconds) {
-  time_t t = (time_t)unixSeconds;
-  struct tm tm;
-  gmtime_r(&t, &tm);
-  int64_t days = (unixSeconds - tm.tm_hour * 3600 - tm.tm_min * 60 - tm.tm_sec) / 86400;
-  return TFMake((word)(days + 40587), (byte)tm.tm_hour, (byte)tm.tm_min);
-}
-
-dword TF(int y, int mo, int d, int h, int mi) { return TFOf(Utc(y, mo, d, h, mi)); }
 
 // Day of month of the ordinal-th weekday (0 Monday) of a month, 5 = last; by gmtime.
 int NthWeekday(int year, int month, int ordinal, int weekday) {
