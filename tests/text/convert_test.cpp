@@ -12,22 +12,11 @@
 #include "lib/text/text.h"
 #include "sim/host.h"
 #include "tests/support/boxhost.h"
+#include "tests/text/texttest.h"
 
 namespace {
 
-class TextTest : public BoxHostTest {
- protected:
-  void SetUp() override { heapBefore = SimLiveHeapBlocks(); }
-  void TearDown() override { EXPECT_EQ(SimLiveHeapBlocks(), heapBefore) << "heap blocks left behind"; }
-  long heapBefore = 0;
-};
-
-// A text as the bytes given, terminated, in a buffer of exactly that size.
-std::vector<char> Exact(const std::string &bytes) {
-  std::vector<char> v(bytes.begin(), bytes.end());
-  v.push_back(0);
-  return v;
-}
+using TextTest = TextHeapTest;
 
 // StrToUTF8 into a destination of exactly 3 bytes per source byte plus 1.
 int ToUTF8(const std::string &bytes, uint8_t table, std::string *out) {

@@ -9,21 +9,11 @@
 #include "lib/text/text.h"
 #include "sim/host.h"
 #include "tests/support/boxhost.h"
+#include "tests/text/texttest.h"
 
 namespace {
 
-class StringsTest : public BoxHostTest {
- protected:
-  void SetUp() override { heapBefore = SimLiveHeapBlocks(); }
-  void TearDown() override { EXPECT_EQ(SimLiveHeapBlocks(), heapBefore) << "heap blocks left behind"; }
-  long heapBefore = 0;
-};
-
-std::vector<char> Exact(const std::string &bytes) {
-  std::vector<char> v(bytes.begin(), bytes.end());
-  v.push_back(0);
-  return v;
-}
+using StringsTest = TextHeapTest;
 
 // A text in a buffer with room, the bytes behind it poisoned.
 std::vector<char> Roomy(const std::string &bytes, size_t room = 64) {
