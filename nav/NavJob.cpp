@@ -28,7 +28,9 @@ static FILE *fNavOut = nullptr;  // the temporary nav while a job runs
 static int NavWriteFailed = 0;   // a record could not be written
 
 void NavLogPath(const char *fmt, const char *path) {
-  snprintf(DebugStringThread, sizeof DebugStringThread, fmt, path);
+  // A path too long for the line is logged cut.
+  if (snprintf(DebugStringThread, sizeof DebugStringThread, fmt, path) < 0)
+    DebugStringThread[0] = '\0';
   WriteLog(DebugStringThread);
 }
 

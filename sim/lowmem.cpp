@@ -28,6 +28,10 @@ size_t PageSize() {
   return ps;
 }
 
+// A function of its own: on a 32-bit host the test is always false, and the
+// compiler would say so of an inline comparison.
+bool EndsAbove4GiB(uint64_t end) { return end > 0x100000000ull; }
+
 void *MapLow(size_t length) {
   int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_32BIT
@@ -35,7 +39,7 @@ void *MapLow(size_t length) {
 #endif
   void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-  if ((uintptr_t)p + length > 0x100000000ull) {  // a 32-bit word could not hold it
+  if (EndsAbove4GiB((uint64_t)(uintptr_t)p + length)) {  // a 32-bit word could not hold it
     munmap(p, length);
     return nullptr;
   }

@@ -52,40 +52,40 @@ struct ReaderCase {
   const char *name;
   size_t offset;                       // field bytes placed into the header
   std::initializer_list<int> bytes;
-  std::function<long(const char *)> read;
-  long want;       // from the header
-  long missing;    // no information file
-  long nullPath;   // NULL and ""
-  long shortFile;  // a file of 6 bytes
+  std::function<int64_t(const char *)> read;
+  int64_t want;       // from the header
+  int64_t missing;    // no information file
+  int64_t nullPath;   // NULL and ""
+  int64_t shortFile;  // a file of 6 bytes
 };
 
 const ReaderCase kReaders[] = {
-    {"video PID", 38, {0x34, 0x12}, [](const char *p) { return (long)GetVideoPidFromInf(p); },
+    {"video PID", 38, {0x34, 0x12}, [](const char *p) { return (int64_t)GetVideoPidFromInf(p); },
      0x1234, 0, 0, 0},
     {"start time", 8, {0x01, 0x02, 0x79, 0xD0},
-     [](const char *p) { return (long)GetTimeStampFromInf(p); }, 0xD0790201, 0, 0, 0},
-    {"duration 95:30", 12, {95, 0, 30, 0}, [](const char *p) { return (long)GetDurationFromInf(p); },
+     [](const char *p) { return (int64_t)GetTimeStampFromInf(p); }, 0xD0790201, 0, 0, 0},
+    {"duration 95:30", 12, {95, 0, 30, 0}, [](const char *p) { return (int64_t)GetDurationFromInf(p); },
      5730, 0, 0, 0},
     {"duration over 16 bits of minutes", 12, {0xFF, 0xFF, 59, 0},
-     [](const char *p) { return (long)GetDurationFromInf(p); }, 65535L * 60 + 59, 0, 0, 0},
-    {"radio service", 29, {1}, [](const char *p) { return (long)isRadioService(p); }, 1, 0, 0, 0},
-    {"TV service", 29, {0}, [](const char *p) { return (long)isRadioService(p); }, 0, 0, 0, 0},
-    {"service type 2 is not radio", 29, {2}, [](const char *p) { return (long)isRadioService(p); },
+     [](const char *p) { return (int64_t)GetDurationFromInf(p); }, 65535L * 60 + 59, 0, 0, 0},
+    {"radio service", 29, {1}, [](const char *p) { return (int64_t)isRadioService(p); }, 1, 0, 0, 0},
+    {"TV service", 29, {0}, [](const char *p) { return (int64_t)isRadioService(p); }, 0, 0, 0, 0},
+    {"service type 2 is not radio", 29, {2}, [](const char *p) { return (int64_t)isRadioService(p); },
      0, 0, 0, 0},
-    {"video stream type", 66, {0x02}, [](const char *p) { return (long)GetVideoStreamType(p); },
+    {"video stream type", 66, {0x02}, [](const char *p) { return (int64_t)GetVideoStreamType(p); },
      0x02, 0xFF, 0xFF, 0xFF},
-    {"HD stream 0x1B", 66, {0x1B}, [](const char *p) { return (long)isHDVideoStream(p); }, 1, 0, 0, 0},
-    {"HD stream 0x1A", 66, {0x1A}, [](const char *p) { return (long)isHDVideoStream(p); }, 1, 0, 0, 0},
-    {"0x1C is not HD", 66, {0x1C}, [](const char *p) { return (long)isHDVideoStream(p); }, 0, 0, 0, 0},
-    {"0x19 is not HD", 66, {0x19}, [](const char *p) { return (long)isHDVideoStream(p); }, 0, 0, 0, 0},
-    {"HD by inf 0x1B", 66, {0x1B}, [](const char *p) { return (long)isHDbyINF(p); }, 1, 0, 0, 0},
-    {"not HD by inf 0x02", 66, {0x02}, [](const char *p) { return (long)isHDbyINF(p); }, 0, 0, 0, 0},
-    {"crypt byte with upper bits", 16, {0xC3}, [](const char *p) { return (long)GetCryptFlag(p); },
+    {"HD stream 0x1B", 66, {0x1B}, [](const char *p) { return (int64_t)isHDVideoStream(p); }, 1, 0, 0, 0},
+    {"HD stream 0x1A", 66, {0x1A}, [](const char *p) { return (int64_t)isHDVideoStream(p); }, 1, 0, 0, 0},
+    {"0x1C is not HD", 66, {0x1C}, [](const char *p) { return (int64_t)isHDVideoStream(p); }, 0, 0, 0, 0},
+    {"0x19 is not HD", 66, {0x19}, [](const char *p) { return (int64_t)isHDVideoStream(p); }, 0, 0, 0, 0},
+    {"HD by inf 0x1B", 66, {0x1B}, [](const char *p) { return (int64_t)isHDbyINF(p); }, 1, 0, 0, 0},
+    {"not HD by inf 0x02", 66, {0x02}, [](const char *p) { return (int64_t)isHDbyINF(p); }, 0, 0, 0, 0},
+    {"crypt byte with upper bits", 16, {0xC3}, [](const char *p) { return (int64_t)GetCryptFlag(p); },
      0xC3, 2, 0, 2},
-    {"crypt byte free-to-air", 16, {0x00}, [](const char *p) { return (long)GetCryptFlag(p); }, 0, 2,
+    {"crypt byte free-to-air", 16, {0x00}, [](const char *p) { return (int64_t)GetCryptFlag(p); }, 0, 2,
      0, 2},
-    {"CI+ flag", 26, {0x05}, [](const char *p) { return (long)isCIPRec(p); }, 1, 0, 0, 0},
-    {"no CI+ flag", 26, {0x00}, [](const char *p) { return (long)isCIPRec(p); }, 0, 0, 0, 0},
+    {"CI+ flag", 26, {0x05}, [](const char *p) { return (int64_t)isCIPRec(p); }, 1, 0, 0, 0},
+    {"no CI+ flag", 26, {0x00}, [](const char *p) { return (int64_t)isCIPRec(p); }, 0, 0, 0, 0},
 };
 
 TEST_F(InfToolsTest, ReadersOnHeaderMissingFileAndBadPaths) {

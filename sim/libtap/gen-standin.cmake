@@ -1,0 +1,47 @@
+# Writes the stand-in libtap.so source from platform/tap.h: every TAP API
+# function declared there, with its declared signature and a body that does
+# nothing. The receiver's firmware provides the real library; the stand-in only
+# lets the cross-built plug-in be linked against "libtap.so" and be loaded with
+# every symbol bound. Under the simulated receiver the executable's own
+# definitions come first, so these bodies never run there.
+#   cmake -DTAP_H=platform/tap.h -DOUT=libtap_standin.cpp -P gen-standin.cmake
+file(READ ${TAP_H} text)
+string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+string(FIND "${text}" "extern \"C\" {" begin)
+string(FIND "${text}" "}  \n" end REVERSE)
+string(SUBSTRING "${text}" ${begin} -1 text)
+string(REPLACE "\n" " " text "${text}")
+set(out "// Generated from platform/tap.h by sim/libtap/gen-standin.cmake; do not edit.\n")
+string(APPEND out "#include \"platform/tap.h\"\n\nextern \"C\" {\n")
+set(count 0)
+foreach(decl IN LISTS text)
+  string(REGEX REPLACE " *__attribute__.*$" "" decl "${decl}")
+  string(REGEX REPLACE "  +" " " decl "${decl}")
+  string(STRIP "${decl}" decl)
+  if(NOT decl MATCHES "^(.*[ *])(TAP_[A-Za-z0-9_]+)[(](.*)[)]$")
+    continue()
+  endif()
+  set(type "${CMAKE_MATCH_1}")
+  set(name "${CMAKE_MATCH_2}")
+  set(args "${CMAKE_MATCH_3}")
+  string(REGEX REPLACE "^.*[{}] *" "" type "${type}")
+  string(STRIP "${type}" type)
+  # The plug-in's own entry points are not the firmware's.
+  if(name MATCHES "^(__TAP_Init_|TAP_Main|TAP_EventHandler)$")
+    continue()
+  endif()
+  if(type STREQUAL "void")
+    set(body "{}")
+  else()
+    set(body "{ return 0; }")
+  endif()
+  string(APPEND out "${type} ${name}(${args}) ${body}\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+string(APPEND out "}  // extern \"C\"\n")
+if(count LESS 10)
+  message(FATAL_ERROR "gen-standin: only ${count} functions found in ${TAP_H}")
+endif()
+file(WRITE ${OUT}.tmp "${out}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)
