@@ -19,19 +19,16 @@ if(NOT MORVANTIDE_PLUGIN_ONLY)
       "${MORVANTIDE_SYSROOT}/usr/lib/mipsel-linux-gnu/pkgconfig:${MORVANTIDE_SYSROOT}/usr/share/pkgconfig")
 endif()
 
-# qemu-run PROGRAM ARGS...: a mipsel program of this build on the PC, with the
-# cross C library, the unpacked libraries and the stand-in libtap.so. A program
-# started by a mipsel program is run by the PC's kernel directly, so the PC's
-# shell, busybox and ffmpeg serve them as on the PC; a mipsel program that the
-# tests start (boxsim) goes through its own wrapper (bin/boxsim-qemu).
+# qemu-run PROGRAM ARGS...: a mipsel program of this build on the PC, in the
+# sysroot's C and C++ runtime, with the stand-in libtap.so of this build. A
+# program started by a mipsel program is run by the PC's kernel directly, so
+# the PC's shell, busybox and ffmpeg serve them as on the PC; a mipsel program
+# that the tests start (boxsim) goes through its own wrapper (bin/boxsim-qemu).
 find_program(MORVANTIDE_QEMU qemu-mipsel REQUIRED)
-set(MORVANTIDE_TARGET_LIBRARY_PATH
-    "${CMAKE_BINARY_DIR}:${MORVANTIDE_SYSROOT}/usr/lib/mipsel-linux-gnu:${MORVANTIDE_SYSROOT}/lib/mipsel-linux-gnu")
 file(WRITE ${CMAKE_BINARY_DIR}/qemu-run.tmp
 "#!/bin/sh
 # Runs a mipsel program of this build on the PC (written by cmake/receiver.cmake).
-exec \"${MORVANTIDE_QEMU}\" -L \"${MORVANTIDE_CROSS_LIBC}\" \\
-  -E LD_LIBRARY_PATH=\"${MORVANTIDE_TARGET_LIBRARY_PATH}\" \"$@\"
+exec \"${MORVANTIDE_QEMU}\" -L \"${MORVANTIDE_SYSROOT}\" -E LD_LIBRARY_PATH=\"${CMAKE_BINARY_DIR}\" \"$@\"
 ")
 file(COPY_FILE ${CMAKE_BINARY_DIR}/qemu-run.tmp ${CMAKE_BINARY_DIR}/qemu-run ONLY_IF_DIFFERENT)
 file(REMOVE ${CMAKE_BINARY_DIR}/qemu-run.tmp)

@@ -155,10 +155,12 @@ int SimSetFault(const char *spec) {
   if (!spec) return 0;
   const char *colon = strchr(spec, ':');
   if (!colon || colon == spec) return 0;
+  // strtoul would take "-1" as the largest count; only digits are a count.
+  if (colon[1] < '0' || colon[1] > '9') return 0;
   char *end = nullptr;
   errno = 0;
-  unsigned long n = strtoul(colon + 1, &end, 10);
-  if (errno || end == colon + 1 || n == 0 || n > 0xFFFFFFFFul) return 0;
+  unsigned long long n = strtoull(colon + 1, &end, 10);
+  if (errno || n == 0 || n > 0xFFFFFFFFull) return 0;
   bool sticky = false;
   if (*end == '+') {
     sticky = true;

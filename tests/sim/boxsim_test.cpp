@@ -174,7 +174,9 @@ TEST_F(BoxsimTest, RunEndsAsThePluginOrTheScriptDecides) {
 
 TEST_F(BoxsimTest, SafetyStopHoldsForAPluginStuckInAnEvent) {
   Control("hang-after 3");
-  BoxsimRun r = Boxsim({"--root", root, "--speed", "20", "--max-seconds", "0.5"});
+  // Five simulated seconds leave room for loading the plug-in on a slow host
+  // (under qemu that alone takes more than a simulated second at this speed).
+  BoxsimRun r = Boxsim({"--root", root, "--speed", "20", "--max-seconds", "5"});
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> lines = Lines(r.err);
   ASSERT_EQ(lines.size(), 1u) << r.err;

@@ -1,5 +1,6 @@
 // Ticks, the local clock and the MJD conversions of the simulated firmware,
-// checked against the C library's timegm/gmtime.
+// checked against an independent calendar (itself checked against the C
+// library's gmtime in the time tests; a 32-bit time_t cannot reach 1900).
 #include <time.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "sim/host.h"
+#include "tests/support/calendar.h"
 #include "tests/support/boxhost.h"
 
 namespace {
@@ -17,16 +19,14 @@ TEST_F(ClockTest, ExtractMjdAgreesWithGmtime) {
   // MJD 40587 is 1970-01-01; sweep over leap years, century rules and the
   // end of the 16-bit MJD range.
   for (int mjd = 15020; mjd <= 0xFFFF; mjd += 97) {
-    time_t t = (time_t)(mjd - 40587) * 86400;
-    struct tm g;
-    gmtime_r(&t, &g);
+    CivilDate c = CivilFromDays(mjd - 40587);
     word y = 0;
     byte m = 0, d = 0, wd = 0xFF;
     TAP_ExtractMjd((word)mjd, &y, &m, &d, &wd);
-    ASSERT_EQ(y, g.tm_year + 1900) << mjd;
-    ASSERT_EQ(m, g.tm_mon + 1) << mjd;
-    ASSERT_EQ(d, g.tm_mday) << mjd;
-    ASSERT_EQ(wd, (g.tm_wday + 6) % 7) << mjd << ": weekday 0 is Monday";
+    ASSERT_EQ(y, c.year) << mjd;
+    ASSERT_EQ(m, c.month) << mjd;
+    ASSERT_EQ(d, c.day) << mjd;
+    ASSERT_EQ(wd, c.weekDay) << mjd << ": weekday 0 is Monday";
     ASSERT_EQ(TAP_MakeMjd(y, m, d), mjd);
   }
 }

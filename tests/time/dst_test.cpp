@@ -10,7 +10,7 @@
 
 #include "lib/path/path.h"
 #include "lib/time/time.h"
-#include "tests/time/calendar.h"
+#include "tests/support/calendar.h"
 #include "tests/firmware/modellist.h"
 #include "tests/support/boxhost.h"
 

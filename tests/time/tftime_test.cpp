@@ -1,12 +1,12 @@
-// TF time arithmetic and conversions, checked against the C library's own
-// calendar (timegm/gmtime) over the years 2000-2037 and against the examples
-// the behaviour is defined by. The 16-bit day number of a TF time ends on
+// TF time arithmetic and conversions, checked against an independent calendar
+// (itself checked against the C library's timegm/gmtime) over the years
+// 2000-2037 and against the examples the behaviour is defined by. The 16-bit day number of a TF time ends on
 // 22 April 2038 (MJD 65535), so later dates cannot be written as TF times.
 #include <gtest/gtest.h>
 #include <time.h>
 
 #include "lib/time/time.h"
-#include "tests/time/calendar.h"
+#include "tests/support/calendar.h"
 #include "tests/support/boxhost.h"
 
 namespace {
@@ -14,6 +14,32 @@ namespace {
 constexpr int kLastYear = 2037;  // the last whole year a TF time can hold
 
 class TFTimeTest : public BoxHostTest {};
+
+// ---- The reference calendar
+
+// The test's own calendar agrees with the C library wherever the PC's time_t
+// reaches, so the other tests may use it where a 32-bit time_t does not.
+TEST_F(TFTimeTest, ReferenceCalendarAgreesWithTheCLibrary) {
+  const bool wide = sizeof(time_t) >= 8;
+  const int64_t first = wide ? DaysFromCivil(1600, 1, 1) : DaysFromCivil(1902, 1, 1);
+  const int64_t last = wide ? DaysFromCivil(2400, 12, 31) : DaysFromCivil(2037, 12, 31);
+  for (int64_t days = first; days <= last; days += 13) {
+    SCOPED_TRACE(days);
+    time_t t = (time_t)(days * 86400 + 45296);  // 12:34:56
+    struct tm g;
+    ASSERT_NE(gmtime_r(&t, &g), nullptr);
+    CivilDate c = CivilFromDays(days);
+    ASSERT_EQ(c.year, g.tm_year + 1900);
+    ASSERT_EQ(c.month, g.tm_mon + 1);
+    ASSERT_EQ(c.day, g.tm_mday);
+    ASSERT_EQ(c.weekDay, (g.tm_wday + 6) % 7);
+    ASSERT_EQ(Utc((int)c.year, c.month, c.day, 12, 34, 56), (int64_t)timegm(&g));
+    ASSERT_EQ(TFOf((int64_t)t), TFMake((word)(days + 40587), 12, 34));
+  }
+  // Before 1970 a day still begins at midnight.
+  EXPECT_EQ(TFOf(-1), TFMake(40586, 23, 59));
+  EXPECT_EQ(TFOf(-86400), TFMake(40586, 0, 0));
+}
 
 // ---- Unix time conversions
 
