@@ -22,6 +22,37 @@
 TYPE_ThreadCommMvt ThreadCommMvt;
 word VPID = 0;
 
+// Reads that meet the writer changing the high word before the load gives up.
+constexpr int SHARED64_LOAD_TRIES = 4;
+
+// Every low word is stored with release and loaded with acquire: a reader that
+// sees a low word stored after a busy high word then sees that busy word (or a
+// later one) on its second look at the high word.
+void Shared64Store(TYPE_Shared64 *Shared, uint64_t Value) {
+  if (!Shared) return;
+  const uint32_t high = (uint32_t)(Value >> 32), low = (uint32_t)Value;
+  if (Shared->High.load(std::memory_order_relaxed) == high) {
+    Shared->Low.store(low, std::memory_order_release);
+    return;
+  }
+  Shared->High.store(high | SHARED64_BUSY, std::memory_order_relaxed);
+  Shared->Low.store(low, std::memory_order_release);
+  Shared->High.store(high, std::memory_order_release);
+}
+
+int Shared64Load(const TYPE_Shared64 *Shared, uint64_t *Value) {
+  if (!Shared || !Value) return 0;
+  for (int i = 0; i < SHARED64_LOAD_TRIES; i++) {
+    const uint32_t high = Shared->High.load(std::memory_order_acquire);
+    if (high & SHARED64_BUSY) continue;
+    const uint32_t low = Shared->Low.load(std::memory_order_acquire);
+    if (Shared->High.load(std::memory_order_relaxed) != high) continue;
+    *Value = (uint64_t)high << 32 | low;
+    return 1;
+  }
+  return 0;
+}
+
 static char DebugStringThread[512];
 
 void ClearThreadCommMvt(void) {
@@ -34,10 +65,10 @@ void ClearThreadCommMvt(void) {
   t.PauseUntilTick = 0;
   t.ThreadRunning = 0;
   t.Reserved = 0;
-  t.FileSize = 0;
+  Shared64Store(&t.FileSize, 0);
   t.Is192 = 0;
   t.IsHD = 0;
-  t.FilePosition = 0;
+  Shared64Store(&t.FilePosition, 0);
   t.VideoPackets = 0;
   t.OtherPackets = 0;
   t.FirstPTS = 0;
@@ -218,15 +249,18 @@ int StartNavThread(const char *RecPath, pthread_t *Thread) {
 void NavJobProgress(dword now, int *DisplayFileSize, dword *NextUpdate, char *LastSizeString,
                     uint64_t TotalFileSize, uint64_t FileSizeProcessed) {
   char size[24];
-  uint64_t fileSize = ThreadCommMvt.FileSize.load();
-  if (DisplayFileSize && *DisplayFileSize && fileSize != 0) {
+  // A value the thread is just changing is shown at the next step instead.
+  uint64_t fileSize = 0;
+  if (DisplayFileSize && *DisplayFileSize &&
+      Shared64Load(&ThreadCommMvt.FileSize, &fileSize) && fileSize != 0) {
     *DisplayFileSize = 0;
     FileSizeToString(fileSize, size);
     snprintf(JobLogString, sizeof JobLogString, "  ...Size=%s", size);
     WriteLog(JobLogString);
   }
   if (!NextUpdate || *NextUpdate >= now) return;
-  uint64_t position = ThreadCommMvt.FilePosition.load();
+  uint64_t position = 0;
+  if (!Shared64Load(&ThreadCommMvt.FilePosition, &position)) return;
   FileSizeToString(position, size);
   if (LastSizeString && strcmp(size, LastSizeString) != 0) {
     snprintf(LastSizeString, 24, "%s", size);
@@ -277,7 +311,9 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
              (int)t.OtherPackets, size);
     WriteLog(JobLogString);
   }
-  if (FileSizeProcessed) *FileSizeProcessed += t.FilePosition.load();
+  uint64_t position = 0;
+  Shared64Load(&t.FilePosition, &position);  // the thread has ended: always read
+  if (FileSizeProcessed) *FileSizeProcessed += position;
   ClearThreadCommMvt();
   return crypted;
 }

@@ -10,9 +10,29 @@
 
 #include "platform/tap.h"
 
+// A 64-bit value that one thread writes while another reads it, as two 32-bit
+// atomic words: the receiver's 32-bit CPU has no lock-free 64-bit atomics.
+// The value only grows while it is read. When the high word changes, the
+// writer first stores it with SHARED64_BUSY set, then the low word, then the
+// high word itself; the reader takes the high word, the low word and the high
+// word again, and keeps the pair only when both high words agree and are not
+// busy, so a low word of another high word is never paired with this one.
+struct TYPE_Shared64 {
+  std::atomic<uint32_t> High;
+  std::atomic<uint32_t> Low;
+};
+constexpr uint32_t SHARED64_BUSY = 0x80000000u;  // in High while both words change
+
+// Stores Value (below 2^63); only the value's one writer calls this.
+void Shared64Store(TYPE_Shared64 *Shared, uint64_t Value);
+// 1 and *Value = the value last stored; 0 (*Value untouched) when a few tries
+// all met the writer in the middle of changing the high word. Once the writer
+// has stopped, the load always succeeds.
+int Shared64Load(const TYPE_Shared64 *Shared, uint64_t *Value);
+
 // Shared between the state machine and one nav thread. Every field has one
 // writer. Words that the other thread reads while the job runs are atomics of
-// the documented width, so that reads and writes never race.
+// at most 32 bits, so that reads and writes never race.
 struct TYPE_ThreadCommMvt {
   char FileName[512];
   std::atomic<int32_t> StopRequest;
@@ -22,10 +42,10 @@ struct TYPE_ThreadCommMvt {
   std::atomic<uint32_t> PauseUntilTick;
   std::atomic<int32_t> ThreadRunning;
   int32_t Reserved;
-  std::atomic<uint64_t> FileSize;
+  TYPE_Shared64 FileSize;
   int32_t Is192;
   int32_t IsHD;
-  std::atomic<uint64_t> FilePosition;
+  TYPE_Shared64 FilePosition;
   uint32_t VideoPackets;
   uint32_t OtherPackets;
   uint32_t FirstPTS;

@@ -135,7 +135,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   }
   fseeko(fRec, 0, SEEK_END);
   off_t size = ftello(fRec);
-  t.FileSize = size > 0 ? (uint64_t)size : 0;
+  Shared64Store(&t.FileSize, size > 0 ? (uint64_t)size : 0);
   fseeko(fRec, 0, SEEK_SET);
 
   int nameOk = snprintf(navBox, sizeof navBox, "%s.nav.Mvt", RecPath) < (int)sizeof navBox;
@@ -168,7 +168,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   uint64_t pos = 0;
   int ending = 0;  // 0 end of file, 1 stop request, 2 encryption
   for (;;) {
-    t.FilePosition.store(pos, std::memory_order_relaxed);
+    Shared64Store(&t.FilePosition, pos);
     size_t n = fread(buf, 1, (size_t)NAVJOB_BLOCK_UNITS * unit, fRec);
     size_t units = n / (size_t)unit;  // a cut-off last packet is not a packet
     if (units == 0) break;
@@ -198,7 +198,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
           Gen->ScanUnit(ps.Published->Data, ps.Published->Length, ps.Published->Pos);
       }
       pos += unit;
-      t.FilePosition.store(pos, std::memory_order_relaxed);
+      Shared64Store(&t.FilePosition, pos);
     }
     if (ending) break;
   }

@@ -298,7 +298,7 @@ TEST_F(NavJob, RecordingCutInsideAPacket) {
   std::vector<SDRec> recs = ParseSD(box.ReadFile(kNav));
   EXPECT_EQ(198u, recs.size());
   ExpectRecordsAtPictures(recs);
-  EXPECT_EQ(w.data.size() / 188 * 188, ThreadCommMvt.FilePosition.load());
+  EXPECT_EQ(w.data.size() / 188 * 188, Shared64(ThreadCommMvt.FilePosition));
 }
 
 // The assembler closes PES packets at the next unit start, so a wrong

@@ -1,6 +1,7 @@
 // Helpers of the nav tests (see navtest.h).
 #include "tests/nav/navtest.h"
 
+#include <sched.h>
 #include <string.h>
 
 #include "nav/MvtSubs.h"
@@ -83,4 +84,10 @@ void PrepareBox(const BoxRoot &box) {
 
 std::string ReadLog(const BoxRoot &box) {
   return box.ReadFile("/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log");
+}
+
+uint64_t Shared64(const TYPE_Shared64 &v) {
+  uint64_t value = 0;
+  while (!Shared64Load(&v, &value)) sched_yield();
+  return value;
 }

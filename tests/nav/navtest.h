@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/MvtSubs.h"
 #include "tests/support/boxhost.h"
 #include "tests/support/tswriter.h"
 
@@ -59,3 +60,7 @@ std::string ReadLog(const BoxRoot &box);
 
 // 45 kHz PTS of a 90 kHz time stamp (how the generators keep PTS values).
 inline uint32_t Pts45(uint64_t pts90) { return (uint32_t)(pts90 >> 1); }
+
+// A 64-bit word of ThreadCommMvt, read as the state machine reads it; tries
+// again while a running thread is changing its high word.
+uint64_t Shared64(const TYPE_Shared64 &v);

@@ -70,12 +70,12 @@ TEST_F(NavThread, StopRequestLeavesNothingBehind) {
   ASSERT_EQ(1, StartNavThread(kRec, &id));
   // A key press slows the thread down; stop it once it is inside the file.
   ThreadCommMvt.PauseUntilTick.store(1);
-  while (ThreadCommMvt.FilePosition.load() == 0 && ThreadCommMvt.ThreadRunning.load()) {
+  while (Shared64(ThreadCommMvt.FilePosition) == 0 && ThreadCommMvt.ThreadRunning.load()) {
     sched_yield();
   }
   StopNavThread();
   EXPECT_EQ(0, ThreadCommMvt.ThreadRunning.load());
-  EXPECT_LT(ThreadCommMvt.FilePosition.load(), ThreadCommMvt.FileSize.load());
+  EXPECT_LT(Shared64(ThreadCommMvt.FilePosition), Shared64(ThreadCommMvt.FileSize));
   EXPECT_EQ("old nav", box.ReadFile(kNav));
   EXPECT_FALSE(box.Exists(kNav + ".Mvt"));
   EXPECT_EQ(infBefore, box.ReadFile(kInf));  // flags untouched
@@ -100,7 +100,7 @@ TEST_F(NavThread, FinishedJobLogsStatisticsAndConfirmsTheFlags) {
   EXPECT_EQ(0, display);  // the size line was logged
   const uint32_t video = ThreadCommMvt.VideoPackets;
   const uint32_t other = ThreadCommMvt.OtherPackets;
-  const uint64_t position = ThreadCommMvt.FilePosition.load();
+  const uint64_t position = Shared64(ThreadCommMvt.FilePosition);
   const uint32_t playMs = (ThreadCommMvt.LastPTS - ThreadCommMvt.FirstPTS) / 45;
   EXPECT_EQ(0, FinishNavJob(kRec, TAP_GetTick(), TAP_GetTick(), &processed));
   EXPECT_EQ(processedBefore + position, processed);
