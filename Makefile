@@ -6,10 +6,11 @@ BUILD  ?= build
 ASAN   ?= build-asan
 TSAN   ?= build-tsan
 FUZZ   ?= build-fuzz
+TARGET ?= build-mipsel
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 900
 
-.PHONY: all deps build run check check-plain check-asan check-tsan check-fuzz clean
+.PHONY: all deps build run check check-plain check-asan check-tsan check-fuzz target check-target clean
 
 all: build
 
@@ -23,7 +24,7 @@ build: deps
 run: build
 	scripts/run-demo $(BUILD)
 
-check: check-plain check-asan check-tsan check-fuzz
+check: check-plain check-asan check-tsan check-fuzz check-target
 
 check-plain: build
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
@@ -46,5 +47,21 @@ check-fuzz: deps
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
 	cd $(FUZZ) && ctest $(CTEST_FLAGS) -L fuzz --no-tests=error
 
+# The receiver build: 32-bit little-endian MIPS, Debian's mipsel cross compiler.
+# `make target` builds $(TARGET)/Morvantide.tap with the mipsel boxsim and
+# tests; `make target PLUGIN_ONLY=1` only the plug-in.
+TARGET_CMAKE = cmake -S . -B $(TARGET) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mipsel-linux-gnu.cmake \
+  -DMORVANTIDE_HOST_BIN_DIR=$(abspath $(BUILD))/bin -DMORVANTIDE_PLUGIN_ONLY=$(if $(PLUGIN_ONLY),ON,OFF) $(CMAKE_FLAGS)
+
+target: deps
+	$(TARGET_CMAKE) >/dev/null
+	cmake --build $(TARGET) -j $(JOBS)
+
+# The tests on the receiver's CPU: cross-built, run under qemu-mipsel; the
+# PC's build provides the tools they run.
+check-target: build
+	$(MAKE) --no-print-directory target PLUGIN_ONLY=
+	cd $(TARGET) && ctest $(CTEST_FLAGS) --no-tests=error
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ) $(TARGET)
