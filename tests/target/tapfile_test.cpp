@@ -19,7 +19,7 @@
 namespace {
 
 // Output of a PC command (the cross binutils are PC programs).
-std::string Run(const std::string &cmd) {
+std::string Shell(const std::string &cmd) {
   std::string out;
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -45,7 +45,7 @@ std::vector<std::pair<char, std::string>> DynamicSymbols() {
   std::vector<std::pair<char, std::string>> out;
   std::string nm = std::string(CROSS_READELF);
   nm.replace(nm.rfind("readelf"), 7, "nm");
-  for (const std::string &l : Lines(Run("'" + nm + "' -D '" + Tap() + "'"))) {
+  for (const std::string &l : Lines(Shell("'" + nm + "' -D '" + Tap() + "'"))) {
     std::istringstream in(l);
     std::vector<std::string> w;
     for (std::string x; in >> x;) w.push_back(x);
@@ -66,12 +66,13 @@ TEST(TargetTapFile, IsA32BitLittleEndianMipsSharedObject) {
   EXPECT_EQ(eh.e_type, ET_DYN);
   EXPECT_EQ(eh.e_machine, EM_MIPS);
   EXPECT_TRUE(eh.e_flags & EF_MIPS_PIC) << std::hex << eh.e_flags;
-  EXPECT_EQ(eh.e_flags & EF_MIPS_ABI, 0u) << "o32 carries no ABI bits";
+  // The ABI field of the flags (bits 12-15): 1 is o32, the receiver's ABI.
+  EXPECT_EQ(eh.e_flags & 0xF000u, 0x1000u) << std::hex << eh.e_flags;
 }
 
 TEST(TargetTapFile, NeedsOnlyLibtapAndNoSymbolVersions) {
   std::vector<std::string> needed;
-  for (const std::string &l : Lines(Run("'" CROSS_READELF "' -d '" + Tap() + "'"))) {
+  for (const std::string &l : Lines(Shell("'" CROSS_READELF "' -d '" + Tap() + "'"))) {
     size_t at = l.find("(NEEDED)");
     if (at != std::string::npos) needed.push_back(l.substr(l.find('[') + 1, l.find(']') - l.find('[') - 1));
     EXPECT_EQ(l.find("(RPATH)"), std::string::npos) << l;
@@ -80,7 +81,7 @@ TEST(TargetTapFile, NeedsOnlyLibtapAndNoSymbolVersions) {
   EXPECT_EQ(needed, std::vector<std::string>{"libtap.so"})
       << "the firmware's process brings the C library; a glibc name (libc.so.6, libgcc_s.so.1, "
          "libstdc++.so.6, libatomic.so.1) would not load on the receiver's uClibc";
-  std::string versions = Run("'" CROSS_READELF "' -V '" + Tap() + "'");
+  std::string versions = Shell("'" CROSS_READELF "' -V '" + Tap() + "'");
   EXPECT_NE(versions.find("No version information found"), std::string::npos) << versions;
 }
 
@@ -117,7 +118,7 @@ TEST(TargetTapFile, HoldsOnlyMips32Release1Instructions) {
                                             "cvt.l.s", "cvt.l.d", "cvt.s.l", "cvt.d.l"};
   size_t instructions = 0;
   std::map<std::string, int> found;
-  for (const std::string &l : Lines(Run("'" CROSS_OBJDUMP "' -d --no-show-raw-insn '" + Tap() + "'"))) {
+  for (const std::string &l : Lines(Shell("'" CROSS_OBJDUMP "' -d --no-show-raw-insn '" + Tap() + "'"))) {
     // "   2e88:\tlw\tv0,0(a0)"
     size_t tab = l.find(":\t");
     if (tab == std::string::npos || l[0] != ' ') continue;
@@ -165,7 +166,7 @@ TEST(TargetTapFile, LoadsOnlyWhereLibtapIsFound) {
     std::string cmd = std::string("'") + QEMU_PATH + "' -L '" + TARGET_SYSROOT +
                       "' -E LD_LIBRARY_PATH='" + c.libraryPath + "' '" + LOADTAP_PATH + "' '" + Tap() +
                       "'; echo \"status $?\"";
-    std::string out = Run(cmd);
+    std::string out = Shell(cmd);
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     EXPECT_NE(out.find("status " + std::to_string(c.status)), std::string::npos) << out;
   }
