@@ -55,6 +55,9 @@ target_link_options(libtap PRIVATE -Wl,-soname,libtap.so)
 # libgcc linked in, no C++ runtime, libtap.so as its one needed library.
 function(morvantide_receiver_plugin target)
   add_dependencies(${target} libtap)
+  # The receiver finds libtap.so where its firmware keeps it, never in a
+  # folder of the build.
+  set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH ON)
   target_link_options(${target} PRIVATE -nostdlib -Wl,--no-as-needed)
   target_link_libraries(${target} PRIVATE $<TARGET_FILE:libtap> -lgcc)
 endfunction()
