@@ -1,10 +1,11 @@
 // mkdemo: makes a demo box root for the simulated receiver: the settings
-// folder with a language file and the settings of the demo, the PC's busybox
-// as the box's busybox, a model list, the menus' fonts (mkufnt), recordings
-// made with ffmpeg (cached, EIT added by tsmod where a header is to be rebuilt
-// from the stream) with the side files a real disk has, or lacks, so that one
-// run shows every repair, a few orphaned side files, the script that the demo
-// run plays and the boxsim options it needs.
+// folder with the language file the package ships (data/Morvantide.lng) and
+// the settings of the demo, the PC's busybox as the box's busybox, a model
+// list, the menus' fonts (mkufnt), recordings made with ffmpeg (cached, EIT
+// added by tsmod where a header is to be rebuilt from the stream) with the
+// side files a real disk has, or lacks, so that one run shows every repair, a
+// few orphaned side files, the script that the demo run plays and the boxsim
+// options it needs.
 //
 //   mkdemo ROOT [--cache DIR]
 //
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,80 +74,6 @@ std::string OwnFolder() {
   buf[n] = '\0';
   return Dirname(buf);
 }
-
-// ---------------------------------------------------------------- language file
-
-// All 42 texts in English and German. The numbers with a role: 2 and 3 the
-// values of a switch, 23 and 24 the progress captions, 25 the message before
-// an auto-descramble window, 26 the format of the per-recording log line, 27
-// and 28 the end messages, 29 to 32 the quick-menu lines. The others belong to
-// screens of the menu framework and are given plain texts of their kind.
-constexpr int kLangStrings = 42;
-
-struct LangText {
-  int number;
-  const char *en;
-  const char *de;
-};
-const LangText kTexts[] = {
-    {0, "Morvantide", "Morvantide"},
-    {1, "Recordings", "Aufnahmen"},
-    {2, "off", "aus"},
-    {3, "on", "ein"},
-    {4, "Yes", "Ja"},
-    {5, "No", "Nein"},
-    {6, "OK", "OK"},
-    {7, "Cancel", "Abbrechen"},
-    {8, "Exit", "Beenden"},
-    {9, "Settings", "Einstellungen"},
-    {10, "Save", "Speichern"},
-    {11, "Back", "Zur\xc3\xbc" "ck"},
-    {12, "Page up", "Seite hoch"},
-    {13, "Page down", "Seite runter"},
-    {14, "Select", "Ausw\xc3\xa4hlen"},
-    {15, "Please wait...", "Bitte warten..."},
-    {16, "Error", "Fehler"},
-    {17, "Warning", "Warnung"},
-    {18, "Information", "Information"},
-    {19, "Nav files", "Nav-Dateien"},
-    {20, "Inf files", "Inf-Dateien"},
-    {21, "Auto-descramble", "Automatische Entschl\xc3\xbcsselung"},
-    {22, "Stripping", "Verkleinern"},
-    {23, "Recording %d of %d", "Aufnahme %d von %d"},
-    {24, "Nothing to do", "Nichts zu tun"},
-    {25, "Auto-descrambling starts soon. Switching off.",
-     "Die automatische Entschl\xc3\xbcsselung beginnt gleich. Ausschalten."},
-    {26, "Processing %s", "Bearbeite %s"},
-    {27, "Done. The receiver switches off...", "Fertig. Der Receiver schaltet ab..."},
-    {28, "Done.", "Fertig."},
-    {29, "Switch off when done", "Danach ausschalten"},
-    {30, "Stop after this recording", "Nach dieser Aufnahme anhalten"},
-    {31, "Stop now", "Jetzt anhalten"},
-    {32, "Recordings still to do", "Noch zu bearbeitende Aufnahmen"},
-    {33, "Files list", "Dateiliste"},
-    {34, "No recordings found", "Keine Aufnahmen gefunden"},
-    {35, "Recording is playing", "Aufnahme wird abgespielt"},
-    {36, "Recording in progress", "Aufnahme l\xc3\xa4uft"},
-    {37, "Encrypted", "Verschl\xc3\xbcsselt"},
-    {38, "Moved to AutoDescramble", "Nach AutoDescramble verschoben"},
-    {39, "Recovered recordings", "Wiederhergestellte Aufnahmen"},
-    {40, "Time left", "Restzeit"},
-    {41, "Version", "Version"},
-};
-
-std::string LanguageFile() {
-  std::ostringstream out;
-  out << "; Morvantide texts: <language>_<number>=text\r\n";
-  for (const char *lang : {"en", "de"}) {
-    for (const LangText &t : kTexts) {
-      char key[16];
-      snprintf(key, sizeof key, "%s_%3.3d", lang, t.number);
-      out << key << "=" << (lang[0] == 'e' ? t.en : t.de) << "\r\n";
-    }
-  }
-  return out.str();
-}
-static_assert(sizeof kTexts / sizeof kTexts[0] == kLangStrings, "every text in both languages");
 
 // ---------------------------------------------------------------- streams
 
@@ -560,8 +486,12 @@ int main(int argc, char **argv) {
     }
   }
 
-  if (!WriteText(own + "/Morvantide.lng", LanguageFile()) ||
-      !WriteText(own + "/Morvantide.ini", kSettings) || !WriteText(root + "/demo.script", kScript) ||
+  // The language file the package ships; the build puts it beside this program.
+  if (!CopyFile(OwnFolder() + "/Morvantide.lng", own + "/Morvantide.lng", 0644)) {
+    fprintf(stderr, "mkdemo: cannot copy %s/Morvantide.lng\n", OwnFolder().c_str());
+    return 1;
+  }
+  if (!WriteText(own + "/Morvantide.ini", kSettings) || !WriteText(root + "/demo.script", kScript) ||
       !WriteText(root + "/demo.options", DemoOptions())) {
     fprintf(stderr, "mkdemo: cannot write the settings\n");
     return 1;
