@@ -26,9 +26,6 @@ static inline void PutLE16(byte *p, word v) {
   p[1] = (byte)(v >> 8);
 }
 
-// Host paths are the box path with the box root in front.
-static constexpr size_t HOST_PATH_SIZE = 1024;
-
 // The information file's box path for path in out (512 bytes); 0 for a
 // null/empty path or a name that does not fit.
 static int InfName(const char *path, char *out) {

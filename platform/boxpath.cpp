@@ -61,7 +61,7 @@ char *ShellQuote(const char *text, char *out, size_t outSize) {
 }
 
 char *BoxPathQuoted(const char *boxPath, char *out, size_t outSize) {
-  char mapped[1024];
+  char mapped[HOST_PATH_SIZE];
   if (!BoxPath(boxPath, mapped, sizeof mapped)) {
     if (out && outSize) out[0] = '\0';
     return nullptr;

@@ -11,6 +11,20 @@ extern "C" {
 const char *SimBoxRoot(void) __attribute__((weak));
 }
 
+// ---------------------------------------------------------------- sizes
+// A box path has at most 511 bytes, as every path buffer on the box has 512.
+constexpr size_t BOX_PATH_SIZE = 512;
+// The longest box root a host may set is BOX_ROOT_SIZE - 1 bytes; the
+// simulator refuses a longer one.
+constexpr size_t BOX_ROOT_SIZE = 1536;
+// Room for the host path of any box path: the root in front of the box path
+// and the terminator. Every buffer that receives BoxPath's result is this big,
+// so no path the box can hold is ever cut short on the host.
+constexpr size_t HOST_PATH_SIZE = BOX_ROOT_SIZE + BOX_PATH_SIZE;
+// Room for a host path quoted for the shell by ShellQuote: at worst four bytes
+// per quote, two quotes around it.
+constexpr size_t HOST_PATH_QUOTED_SIZE = 4 * HOST_PATH_SIZE + 2;
+
 // The host prefix of box paths: "" on the box, the box root under the simulator.
 const char *BoxRoot(void);
 

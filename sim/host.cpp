@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/boxpath.h"
 #include "sim/host.h"
 #include "sim/sim_internal.h"
 
@@ -21,7 +22,8 @@ namespace {
 std::mutex rootMutex;
 std::string boxRoot;
 // SimBoxRoot hands out a pointer; it must stay valid while other threads map paths.
-char rootText[4096];
+// The plug-in's host-path buffers have room for a root of this size.
+char rootText[BOX_ROOT_SIZE];
 
 struct Fault {
   unsigned at = 0;      // fails the at-th call (1-based)

@@ -17,7 +17,8 @@ extern "C" const char *SimBoxRoot(void);
 // ---------------------------------------------------------------- box root
 // Uses hostDir as the box root R (creating R/mnt/hd/{DataFiles,ProgramFiles/Settings,tmp},
 // R/bin, R/dev/pts, R/proc), writes R/proc/uptime and resets the TAP current
-// directory to the disk root. Returns 1, or 0 when hostDir is unusable.
+// directory to the disk root. Returns 1, or 0 when hostDir is unusable or
+// longer than BOX_ROOT_SIZE - 1 bytes (platform/boxpath.h).
 int SimSetBoxRoot(const char *hostDir);
 
 // Back to the defaults: no timers, no recording, no playback, no faults, no

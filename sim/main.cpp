@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/boxpath.h"
 #include "sim/boxsim_shm.h"
 #include "sim/fw_host.h"
 #include "sim/host.h"
@@ -73,7 +74,8 @@ const char USAGE[] =
     "\n"
     "Box root and disk:\n"
     "  --root R            box root (created if missing; default: a new folder\n"
-    "                      /tmp/boxsim-XXXXXX). The disk is R/mnt/hd.\n"
+    "                      /tmp/boxsim-XXXXXX; at most 1535 bytes). The disk is\n"
+    "                      R/mnt/hd.\n"
     "  --disk DIR          use DIR as the disk R/mnt/hd (a real PVR disk mounted on\n"
     "                      the PC); R/bin/find is then linked to the PC's busybox,\n"
     "                      because the disk's own busybox is built for the box\n"
@@ -902,6 +904,10 @@ void PrepareRoot() {
   } else {
     root = Absolute(opt.root);
     while (root.size() > 1 && root.back() == '/') root.pop_back();
+    // The plug-in's host-path buffers hold the root and any box path behind it.
+    static_assert(BOX_ROOT_SIZE - 1 == 1535, "the help text names the longest box root");
+    if (root.size() >= BOX_ROOT_SIZE)
+      Fail("the box root " + root + " is longer than " + std::to_string(BOX_ROOT_SIZE - 1) + " bytes");
     if (!MakeDirs(root)) Fail("cannot create the box root " + root + ": " + strerror(errno));
   }
   if (!opt.disk.empty()) {
