@@ -196,14 +196,13 @@ static size_t Utf8Prefix(const char *text, size_t len, size_t limit) {
   return used;
 }
 
-// Copies n broadcast bytes into work (INFR_TEXT_WORK bytes) and converts them
-// to UTF-8 in place; returns the converted byte length.
+// Converts the n broadcast bytes at src (and nothing behind them, whatever
+// their selector) to UTF-8 in work (INFR_TEXT_WORK bytes); returns the
+// converted byte length.
 static size_t ConvertText(const byte *src, size_t n, char *work) {
   memset(work, 0, INFR_TEXT_WORK);
   if (n > INFR_NAME_MAX) n = INFR_NAME_MAX;
-  memcpy(work, src, n);
-  StrMkUTF8(work, 9);
-  work[INFR_TEXT_WORK - 1] = '\0';
+  StrToUTF8((const char *)src, n, work, INFR_TEXT_WORK, 9);
   return strlen(work);
 }
 

@@ -113,7 +113,7 @@ void FMUC_PutStringAA(word Rgn, dword X, dword Y, dword RightLimit, const char *
   char *copy = (char *)FMUC_ReserveMemory("FMUC_PutStringAA", size);
   if (!copy) return;
   if (convert) {
-    StrToUTF8(Text, copy, TEXT_TABLE_DEFAULT_LATIN);
+    StrToUTF8(Text, len + 1, copy, size, TEXT_TABLE_DEFAULT_LATIN);
   } else {
     memcpy(copy, Text, len + 1);
   }

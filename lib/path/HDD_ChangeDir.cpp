@@ -33,7 +33,8 @@ int HDD_ChangeDir(const char *folder) {
   if (isUTFToppy()) {
     char utf8[4 * PATH_MAX_BOX + 20];
     memset(utf8, 0, sizeof utf8);
-    if (StrToUTF8(dir, utf8, 9) && TAP_Hdd_ChangeDir(utf8) == ChDirSuccessful)
+    if (StrToUTF8(dir, strlen(dir) + 1, utf8, sizeof utf8, 9) &&
+        TAP_Hdd_ChangeDir(utf8) == ChDirSuccessful)
       return 1;
   }
   return 0;

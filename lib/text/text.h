@@ -69,17 +69,31 @@ extern const char AnsiUpper[ANSI_CASE_TABLE_SIZE];
 extern const char AnsiLower[ANSI_CASE_TABLE_SIZE];
 
 // ---------------------------------------------------------------- broadcast text and encodings
-// Pointer to the first byte after a leading character-table selector (text
-// itself when there is none); never beyond the text's terminator. Null gives null.
+// Pointer to the first byte after a leading character-table selector of the C
+// string text (text itself when there is none); never beyond the text's first
+// zero byte, so 0x10 0x00 n counts as 0x10 alone here. Null gives null.
 char *SkipCharTableBytes(const char *text);
-// Converts a broadcast text to UTF-8 into destination (room for 3 bytes per
-// source byte plus 1). 0 for null arguments; 1 for an empty, UTF-8 (0x15) or
-// two-byte (0x14) text; otherwise 1 when at least one 8-bit byte went through
-// a table, 0 when the text was plain ASCII or UTF-8 already.
-int StrToUTF8(const char *source, char *destination, uint8_t defaultTable);
-// StrToUTF8 in place (text needs room for the result); 1 on success, 0 for a
-// null text or when the work buffer cannot be allocated (text unchanged).
-int StrMkUTF8(char *text, uint8_t defaultTable);
+// Converts a broadcast text to UTF-8. The text is read from the sourceSize
+// bytes at source only: it ends at its terminator (a 0x0000 unit for a
+// two-byte text) or at the end of that buffer, whatever its selector says.
+// The result goes into destination (destinationSize bytes, always
+// terminated), cut after its last whole character when it does not fit; 3
+// bytes per source byte plus 1 always suffice. 0 for null arguments or a
+// destinationSize of 0; 1 for an empty, UTF-8 (0x15) or two-byte (0x14)
+// text; otherwise 1 when at least one 8-bit byte went through a table, 0 when
+// the text was plain ASCII or UTF-8 already.
+int StrToUTF8(const char *source, size_t sourceSize, char *destination, size_t destinationSize,
+              uint8_t defaultTable);
+// StrToUTF8 in place on a text that occupies a buffer of size bytes: nothing
+// beyond the buffer is read or written, a result too long for it is cut after
+// a whole character. 1 on success, 0 for a null text, a size of 0 or when the
+// work buffer cannot be allocated (text unchanged).
+int StrMkUTF8(char *text, size_t size, uint8_t defaultTable);
+// A file name to UTF-8 (no selector is read; control bytes dropped; valid
+// UTF-8 kept; other bytes read in ISO/IEC 8859-9) into destination
+// (destinationSize bytes, always terminated, whole characters only). 1 when
+// all of it fit, 0 for null arguments, no room or a cut result.
+int FileNameToUTF8(const char *name, char *destination, size_t destinationSize);
 // After the selector: *has8Bit = 1 when a byte 0xA0 or above stands alone,
 // *hasUTF8 = 1 when a valid multi-byte UTF-8 sequence occurs (either may be null).
 void GetStringEncoding(const char *text, int *has8Bit, int *hasUTF8);

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,26 @@ namespace {
 
 using TextTest = TextHeapTest;
 
-// StrToUTF8 into a destination of exactly 3 bytes per source byte plus 1.
+// StrToUTF8 into a destination of exactly 3 bytes per source byte plus 1,
+// from the text with its terminator and again from its bytes alone in a
+// buffer of exactly their size: both give the same result (but for a
+// two-byte text of odd length, whose last unit the terminator completes).
 int ToUTF8(const std::string &bytes, uint8_t table, std::string *out) {
   std::vector<char> src = Exact(bytes);
   std::vector<char> dst(3 * bytes.size() + 1, '\x7F');
-  int r = StrToUTF8(src.data(), dst.data(), table);
+  int r = StrToUTF8(src.data(), src.size(), dst.data(), dst.size(), table);
   *out = std::string(dst.data(), strnlen(dst.data(), dst.size()));
   EXPECT_LT(out->size(), dst.size()) << "no terminator";
+  bool oddTwoByte = !bytes.empty() && bytes[0] == '\x14' && bytes.size() % 2 == 0;
+  if (!bytes.empty() && !oddTwoByte) {
+    std::unique_ptr<char[]> bare(new char[bytes.size()]);
+    memcpy(bare.get(), bytes.data(), bytes.size());
+    std::vector<char> dst2(dst.size(), '\x7F');
+    EXPECT_EQ(StrToUTF8(bare.get(), bytes.size(), dst2.data(), dst2.size(), table), r)
+        << "without a terminator";
+    EXPECT_EQ(std::string(dst2.data(), strnlen(dst2.data(), dst2.size())), *out)
+        << "without a terminator";
+  }
   return r;
 }
 
@@ -85,6 +99,12 @@ const Case kConversions[] = {
     {"ends inside a three-byte sequence", "\xE2\x82", 9, "\xC3\xA2\xC2\x82", 1},
     {"ends inside a four-byte sequence", "\xF0\x9F\x98", 1, "\xC3\xB0\xC2\x9F\xC2\x98", 1},
     {"two-byte text ending after the selector", std::string("\x14\x00", 2), 9, "", 1},
+    // texts that end at their buffer, not at a terminator of their own
+    {"three-byte selector alone", "\x10", 0, "", 0},
+    {"two-byte text of odd length", std::string("\x14\x00\x41\x42", 4), 9, "A\xE4\x88\x80", 1},
+    {"two-byte text without its 0x0000 unit", std::string("\x14\x00\x41", 3), 9, "A", 1},
+    {"UTF-8 text ending inside a sequence", "\x15" "a\xE2\x82", 9, "a\xE2\x82", 1},
+    {"diacritical mark as the last byte of the buffer", "x\xC2", 0, "x", 1},
 };
 
 TEST_F(TextTest, StrToUTF8ConvertsByTheSelectorTable) {
@@ -101,22 +121,96 @@ TEST_F(TextTest, StrMkUTF8ConvertsInPlaceAsStrToUTF8Does) {
     SCOPED_TRACE(c.name);
     std::vector<char> text(c.in.begin(), c.in.end());
     text.resize(3 * c.in.size() + 4, 0);  // room for the result, zero-padded like a header field
-    EXPECT_EQ(StrMkUTF8(text.data(), c.table), 1);
+    EXPECT_EQ(StrMkUTF8(text.data(), text.size(), c.table), 1);
     EXPECT_EQ(std::string(text.data()), c.out);
+  }
+}
+
+// Results that do not fit their buffer are cut after a whole character, the
+// terminator always inside; not one byte behind the buffer is touched.
+TEST_F(TextTest, ConversionsStayInsideTheirBuffers) {
+  struct B {
+    const char *name;
+    std::string in;
+    uint8_t table;
+    size_t size;  // destination (StrToUTF8) or the text's own buffer (StrMkUTF8)
+    std::string out;
+  } const kCases[] = {
+      {"8-bit letters grow", "\xE9\xE9\xE9\xE9", 9, 6, "\xC3\xA9\xC3\xA9"},
+      {"three-byte character that does not fit", "ab\xA4", 0, 4, "ab"},
+      {"room for the terminator only", "abc", 9, 1, ""},
+      {"UTF-8 rest is cut between characters", "\x15" "\xC3\xA9\xC3\xA9", 9, 4, "\xC3\xA9"},
+      {"two-byte text cut between characters", std::string("\x14\xA4\x40\x00\x41\x00\x00", 7), 9,
+       4, "\xE4\xB8\x80"},
+      {"exact fit", "\xE9", 9, 3, "\xC3\xA9"},
+  };
+  for (const B &c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> src = Exact(c.in);
+    std::unique_ptr<char[]> dst(new char[c.size]);
+    memset(dst.get(), 0x7F, c.size);
+    StrToUTF8(src.data(), src.size(), dst.get(), c.size, c.table);
+    EXPECT_EQ(std::string(dst.get(), strnlen(dst.get(), c.size)), c.out);
+    EXPECT_LT(strnlen(dst.get(), c.size), c.size) << "no terminator";
+
+    // In place: the text fills a buffer of c.size bytes (cut to it).
+    if (c.size >= src.size()) {
+      std::unique_ptr<char[]> text(new char[c.size]);
+      memset(text.get(), 0, c.size);
+      memcpy(text.get(), src.data(), src.size());
+      EXPECT_EQ(StrMkUTF8(text.get(), c.size, c.table), 1);
+      EXPECT_EQ(std::string(text.get(), strnlen(text.get(), c.size)), c.out);
+    }
+  }
+}
+
+// A two-byte text whose 0x0000 unit is missing ends at the end of its
+// buffer, a last odd byte being no unit; bytes behind the buffer are never
+// read (each buffer is exactly its size).
+TEST_F(TextTest, TwoByteTextsEndAtTheEndOfTheirBuffer) {
+  struct T {
+    const char *name;
+    std::string bytes;  // the whole buffer
+    std::string out;
+  } const kCases[] = {
+      {"even units, no zero unit", std::string("\x14\x00\x41\x00\x42", 5), "AB"},
+      {"odd byte at the end", std::string("\x14\x00\x41\x00\x42\x00", 6), "AB"},
+      {"zero byte that is no zero unit", std::string("\x14\x00\x41\x00", 4), "A"},
+      {"selector alone", "\x14", ""},
+  };
+  for (const T &c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<char[]> src(new char[c.bytes.size()]);
+    memcpy(src.get(), c.bytes.data(), c.bytes.size());
+    char out[32];
+    EXPECT_EQ(StrToUTF8(src.get(), c.bytes.size(), out, sizeof out, 9), 1);
+    EXPECT_EQ(std::string(out), c.out);
+    // In place, the result must fit the text's own buffer.
+    if (c.out.size() < c.bytes.size()) {
+      EXPECT_EQ(StrMkUTF8(src.get(), c.bytes.size(), 9), 1);
+      EXPECT_EQ(std::string(src.get()), c.out);
+    }
   }
 }
 
 TEST_F(TextTest, StrToUTF8AndStrMkUTF8RefuseNullAndReportNoMemory) {
   char out[8];
-  EXPECT_EQ(StrToUTF8(nullptr, out, 9), 0);
-  EXPECT_EQ(StrToUTF8("a", nullptr, 9), 0);
-  EXPECT_EQ(StrMkUTF8(nullptr, 9), 0);
+  memset(out, 'x', sizeof out);
+  EXPECT_EQ(StrToUTF8(nullptr, 1, out, sizeof out, 9), 0);
+  EXPECT_EQ(StrToUTF8("a", 2, nullptr, 8, 9), 0);
+  EXPECT_EQ(StrToUTF8("a", 2, out, 0, 9), 0);
+  EXPECT_EQ(out[0], 'x') << "nothing written without room";
+  EXPECT_EQ(StrToUTF8("a", 0, out, sizeof out, 9), 1) << "no bytes: an empty text";
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(StrMkUTF8(nullptr, 8, 9), 0);
   char text[16] = "caf\xE9";
+  EXPECT_EQ(StrMkUTF8(text, 0, 1), 0);
+  EXPECT_STREQ(text, "caf\xE9");
   ASSERT_TRUE(SimSetFault("memalloc:1"));
-  EXPECT_EQ(StrMkUTF8(text, 1), 0);
+  EXPECT_EQ(StrMkUTF8(text, sizeof text, 1), 0);
   SimClearFaults();
   EXPECT_STREQ(text, "caf\xE9");
-  EXPECT_EQ(StrMkUTF8(text, 1), 1);
+  EXPECT_EQ(StrMkUTF8(text, sizeof text, 1), 1);
   EXPECT_STREQ(text, "caf\xC3\xA9");
 }
 

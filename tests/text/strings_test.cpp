@@ -29,8 +29,12 @@ TEST_F(StringsTest, SelectorIsSkipped) {
     std::string in;
     size_t skip;
   } const kCases[] = {
-      {"abc", 0}, {"", 0}, {"\x05" "abc", 1}, {"\x1F\x01" "ab", 2}, {std::string("\x10\x00\x02" "ab", 5), 3},
-      {"\x15" "a", 1}, {"\x14" "a", 1}, {"\x1F", 1}, {std::string("\x10\x00", 2), 2}, {"\x10" "A", 2},
+      {"abc", 0}, {"", 0}, {"\x05" "abc", 1}, {"\x1F\x01" "ab", 2}, {"\x15" "a", 1}, {"\x14" "a", 1},
+      {"\x1F", 1}, {"\x10" "A", 2}, {"\x10" "AB", 3},
+      // A C string ends at its first zero, also the one of 0x10 0x00 n (whose
+      // text the conversions read with their buffer's size): the pointer
+      // stops at that terminator and nothing behind it is read.
+      {"\x10", 1}, {std::string("\x10\x00", 2), 1}, {std::string("\x10\x00\x02" "ab", 5), 1},
   };
   for (const C &c : kCases) {
     SCOPED_TRACE(c.in);
@@ -278,6 +282,46 @@ TEST_F(StringsTest, ValidFileNameDropsIllegalCharacters) {
   MakeValidFileName(huge.data(), 4);
   EXPECT_STREQ(huge.data(), "") << "512 bytes or more become empty";
   MakeValidFileName(nullptr, 4);
+}
+
+// A file name for a UTF-8 firmware: its first byte is never a table selector.
+TEST_F(StringsTest, FileNameToUTF8ReadsNoSelector) {
+  struct C {
+    const char *name;
+    std::string in;
+    size_t size;
+    std::string out;
+    int result;
+  } const kCases[] = {
+      {"ASCII unchanged", "Film.rec", 64, "Film.rec", 1},
+      {"8-bit letters are ISO 8859-9", "Caf\xE9 \xD0.rec", 64, "Caf\xC3\xA9 \xC4\x9E.rec", 1},
+      {"UTF-8 passes", "Caf\xC3\xA9.rec", 64, "Caf\xC3\xA9.rec", 1},
+      // leading bytes that a broadcast text would read as selectors
+      {"0x14 is no two-byte selector", "\x14" "AB.rec", 64, "AB.rec", 1},
+      {"0x1F takes no second byte", "\x1F" "Z.rec", 64, "Z.rec", 1},
+      {"0x10 takes no table number", "\x10\x05" "Film.rec", 64, "Film.rec", 1},
+      {"0x03 selects no table", "\x03\xA4" "b.rec", 64, "\xC2\xA4" "b.rec", 1},
+      {"0x15 is no UTF-8 marker", "\x15\xE9.rec", 64, "\xC3\xA9.rec", 1},
+      // control bytes anywhere are dropped, as the 8-bit cleaning drops them
+      {"control bytes inside", "A\tB\x1b" "C\x7F.rec", 64, "ABC.rec", 1},
+      {"lone C1 control dropped, 0x8A kept", "a\x85" "b\x8A.rec", 64, "ab\xC2\x8A.rec", 1},
+      {"only control bytes", "\x01\x02", 64, "", 1},
+      // the destination bounds the result, whole characters only
+      {"cut before a character that does not fit", "ab\xE9", 4, "ab", 0},
+      {"exact fit", "ab\xE9", 5, "ab\xC3\xA9", 1},
+  };
+  for (const C &c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> src = Exact(c.in);
+    std::vector<char> dst(c.size, '\x7E');
+    EXPECT_EQ(FileNameToUTF8(src.data(), dst.data(), dst.size()), c.result);
+    EXPECT_EQ(std::string(dst.data(), strnlen(dst.data(), dst.size())), c.out);
+  }
+  char out[4] = "xyz";
+  EXPECT_EQ(FileNameToUTF8(nullptr, out, sizeof out), 0);
+  EXPECT_EQ(FileNameToUTF8("a", nullptr, 4), 0);
+  EXPECT_EQ(FileNameToUTF8("a", out, 0), 0);
+  EXPECT_STREQ(out, "xyz");
 }
 
 }  // namespace
