@@ -1,6 +1,5 @@
 // Chooses the daylight-saving rule from "DefaultRule" of DST.ini.
-#include <ctype.h>
-#include <string.h>
+#include <strings.h>
 
 #include "lib/ini/ini.h"
 #include "lib/path/path.h"
@@ -15,9 +14,8 @@ void DST_GetDefaultDSTRule(void) {
   if (INIOpenFile("DST.ini", nullptr) > 1) {
     char rule[DST_DEFAULTRULE_SIZE];
     INIGetString("DefaultRule", rule, "", sizeof rule);
-    for (char *p = rule; *p; p++) *p = (char)tolower((unsigned char)*p);
-    if (strcmp(rule, "europe") == 0) DSTRule = DSTRULE_Europe;
-    if (strcmp(rule, "manual") == 0) DSTRule = DSTRULE_Manual;
+    if (strcasecmp(rule, "europe") == 0) DSTRule = DSTRULE_Europe;
+    if (strcasecmp(rule, "manual") == 0) DSTRule = DSTRULE_Manual;
   }
   INICloseFile();
   if (pushed) HDD_TAP_PopDir();

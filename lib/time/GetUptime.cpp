@@ -1,13 +1,13 @@
 // Time since the system started, from the kernel's uptime file.
-#include <locale.h>
-#include <math.h>
 #include <stdio.h>
 
 #include "lib/time/time.h"
 #include "platform/boxpath.h"
 
 // Hundredths of a second (wrapping like a 32-bit counter); 0 when the file
-// cannot be read or holds no number.
+// cannot be read or holds no number. The kernel writes "seconds.hundredths";
+// leading blanks and a '+' are passed over, fraction digits after the second
+// are dropped, a sign '-' or anything else reads as no number.
 dword GetUptime(void) {
   char host[1024], line[128];
   if (!BoxPath("/proc/uptime", host, sizeof host)) return 0;
@@ -17,16 +17,20 @@ dword GetUptime(void) {
   fclose(f);
   if (!got) return 0;
 
-  // The number always has a decimal point, whatever locale the host set.
-  double seconds = 0;
-  int n = 0;
-  locale_t posix = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
-  if (posix) {
-    locale_t old = uselocale(posix);
-    n = sscanf(line, "%lf", &seconds);
-    uselocale(old);
-    freelocale(posix);
+  // Digits, not floating point: the text is read the same whatever the locale,
+  // every hundredth is exact, and the 32-bit arithmetic wraps exactly as the
+  // counter does however long the number is.
+  const char *p = line;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+  if (*p == '+') p++;
+  dword hundredths = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; p++, digits++) hundredths = hundredths * 10u + (dword)(*p - '0');
+  hundredths *= 100u;
+  if (*p == '.') {
+    p++;
+    for (dword scale = 10; *p >= '0' && *p <= '9'; p++, digits++, scale /= 10)
+      hundredths += (dword)(*p - '0') * scale;
   }
-  if (n != 1 || !(seconds >= 0) || isinf(seconds)) return 0;
-  return (dword)fmod(seconds * 100.0, 4294967296.0);
+  return digits ? hundredths : 0;
 }
