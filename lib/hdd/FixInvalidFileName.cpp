@@ -29,10 +29,24 @@ static void CleanKeepingExtension(char *name) {
   strcat(name, ext);
 }
 
+// Whether the repaired name may replace the old one. A repair never makes
+// an empty name, "." or "..", a hidden name (leading dot) out of a visible
+// one, or a recording into something that is no recording of the same kind:
+// the firmware would no longer list it, and its sidecars would be taken for
+// orphans and removed.
+static bool AcceptableRepair(const char *oldName, const char *newName) {
+  if (!newName[0] || strcmp(newName, ".") == 0 || strcmp(newName, "..") == 0) return false;
+  if (newName[0] == '.' && oldName[0] != '.') return false;
+  if (!HDD_isRecFileName(oldName)) return true;
+  const char *oldExt = strrchr(oldName, '.'), *newExt = strrchr(newName, '.');
+  return newExt && newExt != newName && strcmp(oldExt, newExt) == 0;
+}
+
 // Returns 1 when the name is already valid or the repair rename succeeded (the
 // new path is then in FileName, which must hold 512 bytes); 0 for an empty or
 // missing file, a file in use by playback or a recording slot, the firmware's
-// temporary recording ("__temprec__..."), or a failed rename, in which case
+// temporary recording ("__temprec__..."), a name whose repair would leave no
+// usable name (see AcceptableRepair), or a failed rename, in which case
 // FileName is left as it was.
 int FixInvalidFileName(char *FileName) {
   if (!FileName || !FileName[0] || !HDD_Exist(FileName)) return 0;
@@ -47,17 +61,22 @@ int FixInvalidFileName(char *FileName) {
   memcpy(folder, FileName, fl);
   folder[fl] = '\0';
 
-  // Room for a name of 127 bytes growing up to four times in UTF-8, and the folder.
+  // Room for a name growing up to four times in UTF-8, and the folder.
   char work[HDD_PATH_SIZE * 4 + 8];
   memset(work, 0, sizeof work);
-  size_t nl = strlen(FileName + fl);
+  const char *name = FileName + fl;
+  size_t nl = strlen(name);
   if (nl >= HDD_PATH_SIZE) return 0;
-  memcpy(work, FileName + fl, nl);
 
-  if (isUTFToppy())
-    StrMkUTF8(work, 9);
-  else
+  // A file name is no broadcast text: a first byte 0x01-0x1F is a control
+  // byte to drop, not a character-table selector.
+  if (isUTFToppy()) {
+    if (!FileNameToUTF8(name, work, sizeof work - HDD_PATH_SIZE)) return 0;
+  } else {
+    memcpy(work, name, nl);
     CleanKeepingExtension(work);
+  }
+  if (!AcceptableRepair(name, work)) return 0;
   InsertAt(work, 0, folder);
 
   if (strcmp(work, FileName) == 0) return 1;

@@ -12,6 +12,11 @@
 // ---- moving and renaming a recording with its sidecars
 int HDD_Move(const char *FileName, const char *FromDir, const char *ToDir);
 int HDD_Rename(const char *FileName, const char *NewFileName);
+// Renames one box path (file or folder, any file system) to another without
+// ever replacing an existing entry, race-free; 1 on success, 0 when the new
+// name is taken or the rename fails. Every rename that must not replace
+// anything goes through it.
+int HDD_RenameNoReplace(const char *From, const char *To);
 
 // ---- file names
 void MakeUniqueFileName(char *FileName);

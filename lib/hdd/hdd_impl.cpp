@@ -14,7 +14,7 @@
 
 // True when the box path names anything at all, a dangling link included.
 static int BoxEntryExists(const char *boxPath) {
-  char host[HDD_PATH_SIZE * 2];
+  char host[HOST_PATH_SIZE];
   struct stat st;
   if (!BoxPath(boxPath, host, sizeof host)) return 0;
   return lstat(host, &st) == 0;
@@ -137,15 +137,6 @@ void HDD_MakeUniqueSet(const char *OldPath, char *NewPath) {
     index = counter++;
   }
   memcpy(NewPath, cand, strlen(cand) + 1);
-}
-
-int HDD_RenameNoReplace(const char *From, const char *To) {
-  char hostFrom[HDD_PATH_SIZE * 2], hostTo[HDD_PATH_SIZE * 2];
-  if (!From || !To || !From[0] || !To[0]) return 0;
-  if (!BoxPath(From, hostFrom, sizeof hostFrom) || !BoxPath(To, hostTo, sizeof hostTo)) return 0;
-  struct stat st;
-  if (lstat(hostTo, &st) == 0) return 0;
-  return rename(hostFrom, hostTo) == 0;
 }
 
 void HDD_RenameSidecars(const char *OldPath, const char *NewPath, int printDiag) {

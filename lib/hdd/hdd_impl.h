@@ -36,10 +36,6 @@ void HDD_MakeUniqueSet(const char *OldPath, char *NewPath);
 // to the console just before the subtitle rename.
 void HDD_RenameSidecars(const char *OldPath, const char *NewPath, int printDiag);
 
-// Renames box path From to To without replacing an existing To. Returns 1 on
-// success, 0 when To exists or the rename fails.
-int HDD_RenameNoReplace(const char *From, const char *To);
-
 // The rename of HDD_Rename; the final new path (after making it unique) is
 // copied to FinalPath (HDD_PATH_SIZE bytes) when that is not null.
 int HDD_RenameSet(const char *FileName, const char *NewFileName, char *FinalPath);

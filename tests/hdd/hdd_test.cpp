@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/hdd/hdd.h"
@@ -374,6 +376,165 @@ TEST_F(HddTest, RenameOfAPlainFileAndFailures) {
   EXPECT_TRUE(Exists("/mnt/hd/DataFiles/Film.rec.inf"));
 }
 
+// ---------------------------------------------------------------- HDD_RenameNoReplace
+
+TEST_F(HddTest, RenameNoReplaceNeverReplacesAnything) {
+  const std::string d = "/mnt/hd/DataFiles/";
+  struct Case {
+    const char *name;
+    const char *taken;  // what lies at the new name: "file", "folder", "empty folder", "dangling link", ""
+    bool sourceIsFolder;
+    int result;
+  };
+  const Case kCases[] = {
+      {"free name", "", false, 1},
+      {"a file there", "file", false, 0},
+      {"a folder there", "folder", false, 0},
+      {"a dangling link there", "dangling link", false, 0},
+      {"folder to a free name", "", true, 1},
+      {"folder onto an empty folder", "empty folder", true, 0},
+      {"folder onto a file", "file", true, 0},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reset("/mnt/hd/DataFiles");
+    const std::string from = d + "Old", to = d + "New";
+    if (c.sourceIsFolder) {
+      Put(from + "/inside.rec", "inside");
+    } else {
+      Put(from, "old");
+    }
+    std::string taken = c.taken;
+    if (taken == "file") {
+      Put(to, "taken");
+    } else if (taken == "folder") {
+      Put(to + "/kept", "kept");
+    } else if (taken == "empty folder") {
+      MkDir(to);
+    } else if (taken == "dangling link") {
+      ASSERT_EQ(symlink("Nowhere", Host(to).c_str()), 0);
+    }
+
+    EXPECT_EQ(HDD_RenameNoReplace(from.c_str(), to.c_str()), c.result);
+    const std::string moved = c.sourceIsFolder ? "/inside.rec" : "";
+    const std::string content = c.sourceIsFolder ? "inside" : "old";
+    if (c.result) {
+      EXPECT_EQ(Get(to + moved), content);
+      EXPECT_FALSE(Exists(from));
+    } else {
+      EXPECT_EQ(Get(from + moved), content) << "the source keeps its name";
+    }
+    if (taken == "file") {
+      EXPECT_EQ(Get(to), "taken");
+    } else if (taken == "folder") {
+      EXPECT_EQ(Get(to + "/kept"), "kept");
+    } else if (taken == "empty folder") {
+      EXPECT_EQ(List(to), Names{});
+    }
+    if (taken == "dangling link") {
+      char target[64] = "";
+      EXPECT_EQ(readlink(Host(to).c_str(), target, sizeof target - 1), 7);
+      EXPECT_STREQ(target, "Nowhere");
+    }
+    Names left = List("/mnt/hd/DataFiles");
+    EXPECT_EQ(left.size(), taken.empty() ? 1u : 2u) << "no stray reservation left behind";
+  }
+  Put(d + "Same.rec", "same");
+  EXPECT_EQ(HDD_RenameNoReplace((d + "Same.rec").c_str(), (d + "Same.rec").c_str()), 0);
+  EXPECT_EQ(Get(d + "Same.rec"), "same");
+  EXPECT_EQ(HDD_RenameNoReplace((d + "Missing").c_str(), (d + "Other").c_str()), 0);
+  EXPECT_FALSE(Exists(d + "Other"));
+  EXPECT_EQ(HDD_RenameNoReplace("", (d + "Other").c_str()), 0);
+  EXPECT_EQ(HDD_RenameNoReplace(nullptr, nullptr), 0);
+}
+
+// A link is renamed as a link: its target is neither moved nor touched.
+TEST_F(HddTest, RenameNoReplaceRenamesALinkItself) {
+  Put("/mnt/hd/DataFiles/Target/Real.rec", "real");
+  ASSERT_EQ(symlink("Target/Real.rec", Host("/mnt/hd/DataFiles/Link.rec").c_str()), 0);
+  EXPECT_EQ(HDD_RenameNoReplace("/mnt/hd/DataFiles/Link.rec", "/mnt/hd/DataFiles/Moved.rec"), 1);
+  struct stat st;
+  ASSERT_EQ(lstat(Host("/mnt/hd/DataFiles/Moved.rec").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Get("/mnt/hd/DataFiles/Target/Real.rec"), "real");
+}
+
+// Several renames to one free name at the same moment: one wins, every other
+// file keeps its own name. A check followed by a rename would let the later
+// renames replace the earlier ones.
+TEST_F(HddTest, RenamesRacingForOneNameLoseNothing) {
+  constexpr int kThreads = 4, kRounds = 100;
+  const std::string d = "/mnt/hd/DataFiles/";
+  for (int round = 0; round < kRounds; round++) {
+    SCOPED_TRACE(round);
+    Reset("/mnt/hd/DataFiles");
+    for (int i = 0; i < kThreads; i++) Put(d + "Src" + std::to_string(i) + ".rec", std::to_string(i));
+    std::atomic<int> ready{0}, wins{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; i++) {
+      threads.emplace_back([&, i] {
+        std::string from = d + "Src" + std::to_string(i) + ".rec", to = d + "Film.rec";
+        ready++;
+        while (ready.load() < kThreads) {
+        }
+        if (HDD_RenameNoReplace(from.c_str(), to.c_str())) wins++;
+      });
+    }
+    for (std::thread &t : threads) t.join();
+    ASSERT_EQ(wins.load(), 1);
+    std::string winner = Get(d + "Film.rec");
+    ASSERT_EQ(List("/mnt/hd/DataFiles").size(), (size_t)kThreads) << "a file was replaced";
+    for (int i = 0; i < kThreads; i++) {
+      if (std::to_string(i) != winner) {
+        ASSERT_EQ(Get(d + "Src" + std::to_string(i) + ".rec"), std::to_string(i));
+      }
+    }
+  }
+}
+
+// Moves of recordings with the same name into one folder at the same moment:
+// each recording and sidecar ends up somewhere, none over another.
+TEST_F(HddTest, MovesRacingIntoOneFolderLoseNothing) {
+  constexpr int kThreads = 4, kRounds = 40;
+  for (int round = 0; round < kRounds; round++) {
+    SCOPED_TRACE(round);
+    Reset("/mnt/hd/DataFiles");
+    MkDir("/mnt/hd/DataFiles/Target");
+    for (int i = 0; i < kThreads; i++) {
+      std::string from = "/mnt/hd/DataFiles/From" + std::to_string(i) + "/";
+      Put(from + "Film.rec", "rec" + std::to_string(i));
+      Put(from + "Film.rec.inf", "inf" + std::to_string(i));
+    }
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; i++) {
+      threads.emplace_back([&, i] {
+        std::string from = "/mnt/hd/DataFiles/From" + std::to_string(i);
+        ready++;
+        while (ready.load() < kThreads) {
+        }
+        HDD_Move("Film.rec", from.c_str(), "/mnt/hd/DataFiles/Target");
+      });
+    }
+    for (std::thread &t : threads) t.join();
+    // Every content exactly once, in its source folder or in the target.
+    std::vector<std::string> seen;
+    for (const std::string &f : List("/mnt/hd/DataFiles/Target")) seen.push_back(Get("/mnt/hd/DataFiles/Target/" + f));
+    for (int i = 0; i < kThreads; i++) {
+      std::string from = "/mnt/hd/DataFiles/From" + std::to_string(i) + "/";
+      for (const std::string &f : List(from)) seen.push_back(Get(from + f));
+    }
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> want;
+    for (int i = 0; i < kThreads; i++) {
+      want.push_back("inf" + std::to_string(i));
+      want.push_back("rec" + std::to_string(i));
+    }
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(seen, want);
+  }
+}
+
 // ---------------------------------------------------------------- HDD_isFileInUse
 
 TEST_F(HddTest, InUseByPlaybackAndRecordingSlots) {
@@ -456,6 +617,62 @@ TEST_F(HddTest, FixInvalidFileNameRenamesTheSetUnlessInUse) {
     for (const std::string &t : c.takenBefore) EXPECT_EQ(Get(dir + t), "taken");
     SimSetPlaying(nullptr, 0);
     SimSetRecording(0, nullptr, 0, 0);
+  }
+}
+
+// A file name is no broadcast text: leading bytes 0x01-0x1F are control bytes
+// to drop, never character-table selectors that would turn the name into
+// UCS-2, eat its first letter or cut it at a byte missing from a table. The
+// recording keeps its extension and its sidecars; a repair that would leave
+// an empty, dot or hidden name is not made. A second pass finds nothing to do.
+TEST_F(HddTest, FixInvalidFileNameReadsNoSelectorInANameAndKeepsTheRecording) {
+  const std::string dir = "/mnt/hd/DataFiles/";
+  struct Case {
+    const char *name;
+    std::string file;      // recording name before
+    std::string repaired;  // name afterwards ("" when it stays as it is)
+    int result;
+  };
+  const Case kCases[] = {
+      {"0x14 would make a UCS-2 name", "\x14" "AB.rec", "AB.rec", 1},
+      {"0x1F would eat the first letter", "\x1F" "Z.rec", "Z.rec", 1},
+      {"0x03 would cut at 0xA4", "\x03\xA4" "x.rec", "\xC2\xA4" "x.rec", 1},
+      {"0x10 would take a table number", "\x10\x02\xE9t\xE9.mpg", "\xC3\xA9t\xC3\xA9.mpg", 1},
+      {"0x15 would keep the 8-bit letter", "\x15\xE9.rec", "\xC3\xA9.rec", 1},
+      {"control bytes inside", "Bad\x01Name.rec", "BadName.rec", 1},
+      {"nothing but the extension would be left", "\x01.rec", "", 0},
+      {"a hidden name would be made", "\x02\x03.Film.rec", "", 0},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reset("/mnt/hd/DataFiles");
+    const std::string rec = dir + c.file;
+    const std::string stem = c.file.substr(0, c.file.size() - 4);
+    Put(rec, "rec");
+    Put(rec + ".inf", "inf");
+    Put(rec + ".nav", "nav");
+    Put(dir + stem + ".cut", "cut");
+
+    char path[512];
+    snprintf(path, sizeof path, "%s", rec.c_str());
+    EXPECT_EQ(FixInvalidFileName(path), c.result);
+    const std::string now = c.repaired.empty() ? c.file : c.repaired;
+    const std::string nowStem = now.substr(0, now.size() - 4);
+    EXPECT_EQ(std::string(path), dir + now);
+    Names want = {now, now + ".inf", now + ".nav", nowStem + ".cut"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(List("/mnt/hd/DataFiles"), want);
+    EXPECT_EQ(Get(dir + now), "rec");
+    EXPECT_EQ(Get(dir + now + ".inf"), "inf");
+    EXPECT_EQ(Get(dir + now + ".nav"), "nav");
+    EXPECT_EQ(Get(dir + nowStem + ".cut"), "cut");
+
+    // The repaired name is valid: the next run leaves it.
+    if (c.result) {
+      EXPECT_EQ(FixInvalidFileName(path), 1);
+      EXPECT_EQ(std::string(path), dir + now);
+      EXPECT_EQ(List("/mnt/hd/DataFiles"), want);
+    }
   }
 }
 
