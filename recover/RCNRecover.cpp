@@ -7,13 +7,11 @@
 #include "recover/RCNRecover.h"
 
 #include <dirent.h>
-#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/Log.h"
 #include "app/TSTools.h"
@@ -115,14 +113,14 @@ static bool FolderPath(const char *name, char *out, size_t size) {
 }
 
 static FILE *OpenBox(const char *boxPath) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(boxPath, host, sizeof host)) return nullptr;
   return fopen64(host, "rb");
 }
 
 // Size of a regular file at a box path; 0 when it is none.
 static uint64_t RegularFileSize(const char *boxPath) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   struct stat64 st;
   if (!BoxPath(boxPath, host, sizeof host) || stat64(host, &st) != 0 || !S_ISREG(st.st_mode))
     return 0;
@@ -130,28 +128,13 @@ static uint64_t RegularFileSize(const char *boxPath) {
 }
 
 static bool BoxExists(const char *boxPath) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   struct stat64 st;
   return BoxPath(boxPath, host, sizeof host) && lstat64(host, &st) == 0;
 }
 
-// Renames a file without ever replacing one: a hard link under the new name
-// fails when that name is taken; file systems without links get a plain
-// rename after a check. True when the file now has the new name.
-static bool RenameNoReplace(const char *fromBox, const char *toBox) {
-  char from[1024], to[1024];
-  if (!BoxPath(fromBox, from, sizeof from) || !BoxPath(toBox, to, sizeof to)) return false;
-  if (link(from, to) == 0) {
-    if (unlink(from) == 0) return true;
-    unlink(to);
-    return false;
-  }
-  if (errno == EEXIST || BoxExists(toBox)) return false;
-  return rename(from, to) == 0;
-}
-
 static DIR *OpenFolder(void) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(kDataFiles, host, sizeof host)) return nullptr;
   return opendir(host);
 }
@@ -159,7 +142,7 @@ static DIR *OpenFolder(void) {
 // ---------------------------------------------------------------- moving lost+found
 // True when the box folder holds at least one entry besides "." and "..".
 static bool HasEntries(const char *boxFolder) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(boxFolder, host, sizeof host)) return false;
   DIR *dir = opendir(host);
   if (!dir) return false;
@@ -174,7 +157,9 @@ static bool HasEntries(const char *boxFolder) {
 void RCN_MoveFromLostAndFound(void) {
   // Nearly every launch finds lost+found empty; the shell would only fail.
   if (!HasEntries(kLostAndFound)) return;
-  char from[1100], to[1100], cmd[2300];
+  // Static: only the recovery thread moves, and a quoted host path may be long.
+  static char from[HOST_PATH_QUOTED_SIZE], to[HOST_PATH_QUOTED_SIZE];
+  static char cmd[2 * HOST_PATH_QUOTED_SIZE + 32];
   if (!BoxPathQuoted(kLostAndFound, from, sizeof from) ||
       !BoxPathQuoted(kDataFiles, to, sizeof to))
     return;
@@ -252,7 +237,8 @@ static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, 
     *startTime = UTC2LocalTime(utc, nullptr);
   }
   if (name) {
-    name[0] = '\0';
+    const byte *text = nullptr;
+    int32_t textLength = 0;
     int32_t d = EIT_FIRST_EVENT + EV_DESCRIPTORS;
     int32_t loopEnd = d + (int32_t)(TAP_Get16bit(ev + EV_STATUS_LOOP) & 0x0FFF);
     if (loopEnd > end) loopEnd = end;
@@ -263,12 +249,15 @@ static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, 
       if (s[d] == DESC_SHORT_EVENT && len >= SED_NAME) {
         int32_t n = s[d + SED_NAME_LENGTH];
         if (n > len - (SED_NAME - 2)) n = len - (SED_NAME - 2);
-        memcpy(name, s + d + SED_NAME, (size_t)n);
-        name[n] = '\0';
+        text = s + d + SED_NAME;
+        textLength = n;
       }
       d += 2 + len;
     }
-    StrMkUTF8(name, 9);
+    // Only the name's own bytes are read, whatever its selector says: a
+    // two-byte text has no 0x0000 unit of its own in the descriptor.
+    name[0] = '\0';
+    if (text) StrToUTF8((const char *)text, (size_t)textLength, name, RCN_EVENTNAME_SIZE, 9);
   }
   return true;
 }
@@ -367,7 +356,8 @@ void RCN_RecoverRec(void) {
 
     word sid = 0, tsid = 0, onid = 0, eventId = 0;
     dword start = 0;
-    static char event[RCN_EVENTNAME_SIZE];
+    char event[RCN_EVENTNAME_SIZE];
+    event[0] = '\0';
     if (RCN_GetNetworkAndServiceID(oldPath, &sid, &tsid, &onid) &&
         RCN_GetCurrentEPGEvent(oldPath, sid, tsid, onid, &eventId, &start, event)) {
       RCNLog("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", onid, tsid, sid,
@@ -386,7 +376,7 @@ void RCN_RecoverRec(void) {
       snprintf(target, sizeof target, "%s", t);
       MakeUniqueFileName(target);
       RCNLog("  ...renaming to '%s'", target);
-      if (RenameNoReplace(oldPath, target)) break;
+      if (HDD_RenameNoReplace(oldPath, target)) break;
     }
   }
   closedir(dir);
@@ -494,9 +484,9 @@ bool RCN_RecoverInf(void) {
       // keeps it, and this file stays as it is.
       char target[600];
       snprintf(target, sizeof target, "%s.inf", t->Path);
-      if (strlen(target) >= 512 || BoxExists(target)) break;
+      if (strlen(target) >= BOX_PATH_SIZE || BoxExists(target)) break;
       RCNLog("  ...renaming to '%s'", target);
-      renamed = RenameNoReplace(path, target);
+      renamed = HDD_RenameNoReplace(path, target);
       break;
     }
   }
@@ -565,9 +555,9 @@ bool RCN_RecoverNav(void) {
       if (!match) continue;
       snprintf(target, sizeof target, "%s.nav", rec);
       // A recording that has its nav keeps it; another may still fit.
-      if (strlen(target) >= 512 || BoxExists(target)) continue;
+      if (strlen(target) >= BOX_PATH_SIZE || BoxExists(target)) continue;
       RCNLog("  ...renaming to '%s'", target);
-      renamed = RenameNoReplace(path, target);
+      renamed = HDD_RenameNoReplace(path, target);
     }
     closedir(recs);
   }

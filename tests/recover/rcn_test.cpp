@@ -196,6 +196,34 @@ TEST_F(RcnTest, RecordingsNamedAfterTheirRunningEvent) {
   }
 }
 
+// Event names in two-byte units (selector 0x14) have no 0x0000 unit of their
+// own in the descriptor: each recording is named after its own event, never
+// after what an earlier recording's name left behind, whatever the order.
+TEST_F(RcnTest, TwoByteEventNamesOfSeveralRecordingsDoNotMix) {
+  const std::string src = RcnStream(true, 192);
+  ASSERT_FALSE(src.empty());
+  struct Named {
+    const char *rcn;
+    const char *event;  // UTF-8, sent in UCS-2
+  } const kRecordings[] = {
+      {"#100.rcn", "Nachrichten und Wetter am sp\xC3\xA4ten Abend"},
+      {"#101.rcn", "Tor"},
+      {"#102.rcn", "Stra\xC3\x9F" "e der Woche"},
+      {"#103.rcn", "\xE6\x96\xB0\xE8\x81\x9E"},  // two CJK characters
+  };
+  std::vector<std::string> want;
+  for (const Named &r : kRecordings) {
+    SCOPED_TRACE(r.rcn);
+    ASSERT_TRUE(Tsmod(src, box.Host(kLost + r.rcn),
+                      "--eit-at 55 --charset ucs2 --event 0x1234 --start '2017-12-24 19:15:00' "
+                      "--duration 00:45:00 --name " + ShellWord(r.event)));
+    want.push_back(std::string(r.event) + " - 2017-12-24 20-15.rec");
+  }
+  RunRecovery();
+  EXPECT_EQ(Sorted(want), Data());
+  EXPECT_TRUE(box.List("/mnt/hd/lost+found").empty());
+}
+
 // ---------------------------------------------------------------- headers
 struct InfCase {
   const char *name;

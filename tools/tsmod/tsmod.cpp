@@ -46,7 +46,8 @@ void Usage() {
       "  --running N           running status (default 4, running)\n"
       "  --charset CS          table of the following --name/--text: 6937 (default,\n"
       "                        no selector), 8859-N (standard selector), 8859-N/3\n"
-      "                        (three-byte selector), plain-8859-N (no selector), utf8\n"
+      "                        (three-byte selector), plain-8859-N (no selector), utf8,\n"
+      "                        ucs2 (two-byte selector 0x14, big-endian units)\n"
       "  --name TEXT, --text TEXT   event name and description (given in UTF-8)\n"
       "  --lang XXX            ISO 639 language code (default eng)\n"
       "  --service-id N        service of the sections (default: the PAT's first)\n"
@@ -121,6 +122,11 @@ Charset ParseCharset(const std::string &cs) {
   if (cs == "utf8") {
     c.iconvName = "UTF-8";
     c.selector = {0x15};
+    return c;
+  }
+  if (cs == "ucs2") {
+    c.iconvName = "UCS-2BE";
+    c.selector = {0x14};
     return c;
   }
   std::string rest = cs;
