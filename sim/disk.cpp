@@ -2,6 +2,9 @@
 // to the plug-in's current TAP folder, file handles whose firmware records
 // point to the file's box path, and folder searches with extension filters.
 // Host errors become the firmware's results here; faults can be injected.
+// No call passes a link: a disk from a receiver may hold links into the PC's
+// own files, so a folder search lists a link as a link, and opening, entering
+// or creating anything behind one fails.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/boxfile.h"
 #include "sim/host.h"
 #include "sim/sim_internal.h"
 
@@ -185,8 +189,7 @@ dword TAP_Hdd_ChangeDir(const char *dir) {
   std::string target;
   if (!sim::TapToBoxPath(dir, target)) return 0;
   if (sim::FaultHit("changedir")) return 0;
-  struct stat st;
-  if (stat(sim::HostPath(target).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  if (!BoxIsRealFolder(target.c_str())) return 0;
   std::lock_guard<std::recursive_mutex> lock(diskMutex);
   curDir = target;
   sim::SetTapDirText(curDir);
@@ -196,8 +199,8 @@ dword TAP_Hdd_ChangeDir(const char *dir) {
 int TAP_Hdd_Exist(const char *name) {
   std::string p;
   if (!sim::TapToBoxPath(name, p)) return 0;
-  struct stat st;
-  return lstat(sim::HostPath(p).c_str(), &st) == 0 ? 1 : 0;
+  if (p == DISK_ROOT) return 1;
+  return BoxFileId(p.c_str(), nullptr, nullptr);
 }
 
 // A file is created empty; an existing file is never truncated (1). A folder
@@ -206,17 +209,26 @@ dword TAP_Hdd_Create(const char *name, byte attr) {
   std::string p;
   if (!sim::TapToBoxPath(name, p) || p == DISK_ROOT) return 1;
   if (sim::FaultHit("create")) return 1;
-  std::string host = sim::HostPath(p);
+  const char *last;
+  int dir = BoxOpenFolderOf(p.c_str(), &last);
+  if (dir < 0) return 1;
+  int result = 1;
   if (attr == ATTR_FOLDER) {
-    if (mkdir(host.c_str(), 0777) == 0) return 0;
     struct stat st;
-    return errno == EEXIST && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : 1;
+    if (mkdirat(dir, last, 0777) == 0)
+      result = 0;
+    else if (errno == EEXIST && fstatat(dir, last, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      result = 0;
+  } else {
+    if (attr != ATTR_NORMAL) sim::Guest("TAP_Hdd_Create(\"%s\", 0x%02X): unknown attribute, making a file", name, attr);
+    int fd = openat(dir, last, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      result = 0;
+    }
   }
-  if (attr != ATTR_NORMAL) sim::Guest("TAP_Hdd_Create(\"%s\", 0x%02X): unknown attribute, making a file", name, attr);
-  int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) return 1;
-  close(fd);
-  return 0;
+  close(dir);
+  return result;
 }
 
 // Deletes a file or an empty folder; 0 on success.
@@ -224,22 +236,23 @@ int TAP_Hdd_Delete(const char *name) {
   std::string p;
   if (!sim::TapToBoxPath(name, p) || p == DISK_ROOT) return 1;
   if (sim::FaultHit("delete")) return 1;
-  std::string host = sim::HostPath(p);
+  const char *last;
+  int dir = BoxOpenFolderOf(p.c_str(), &last);
+  if (dir < 0) return 1;
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0) return 1;
-  if (S_ISDIR(st.st_mode)) return rmdir(host.c_str()) == 0 ? 0 : 1;
-  return unlink(host.c_str()) == 0 ? 0 : 1;
+  int result = 1;
+  if (fstatat(dir, last, &st, AT_SYMLINK_NOFOLLOW) == 0)
+    result = unlinkat(dir, last, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 ? 0 : 1;
+  close(dir);
+  return result;
 }
 
 TYPE_File *TAP_Hdd_Fopen(const char *name) {
   std::string p;
   if (!sim::TapToBoxPath(name, p)) return nullptr;
   if (sim::FaultHit("fopen")) return nullptr;
-  std::string host = sim::HostPath(p);
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
-  int fd = open(host.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = BoxOpenRegular(p.c_str(), O_RDWR);
+  if (fd < 0 && errno == EACCES) fd = BoxOpenRegular(p.c_str(), O_RDONLY);
   if (fd < 0) return nullptr;
   TYPE_File *f = (TYPE_File *)sim::LowAlloc(TYPEFILE_ALLOC);
   void *rec = sim::LowAlloc(PATHRECORD_SIZE);
@@ -348,31 +361,35 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *ext) {
   searchList.clear();
   searchNext = 0;
   if (sim::FaultHit("findfirst")) return 0;
-  std::string dirHost = sim::HostPath(curDir);
-  DIR *d = opendir(dirHost.c_str());
-  if (!d) return 0;
+  int dirFd = BoxOpenFolder(curDir.c_str());
+  if (dirFd < 0) return 0;
+  DIR *d = fdopendir(dirFd);
+  if (!d) {
+    close(dirFd);
+    return 0;
+  }
   std::vector<std::string> names;
   while (dirent *de = readdir(d)) {
     if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, "..")) continue;
     names.push_back(de->d_name);
   }
-  closedir(d);
   std::sort(names.begin(), names.end());
   for (auto &n : names) {
+    // A link is what it is, not what it points to.
     struct stat st;
-    std::string host = dirHost + "/" + n;
-    if (stat(host.c_str(), &st) != 0 && lstat(host.c_str(), &st) != 0) continue;
+    if (fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     bool folder = S_ISDIR(st.st_mode);
     if (!folder && !ExtMatches(n, ext)) continue;
     TYPE_FolderEntry e;
     memset(&e, 0, sizeof e);
     size_t len = std::min(n.size(), sizeof e.name - 1);
     memcpy(e.name, n.data(), len);
-    e.attr = folder ? ATTR_FOLDER : ATTR_NORMAL;
+    e.attr = folder ? (byte)ATTR_FOLDER : S_ISLNK(st.st_mode) ? SIM_ATTR_LINK : (byte)ATTR_NORMAL;
     e.mtime = TfTimeOf(st.st_mtime);
     e.size = folder ? 0 : (uint64_t)st.st_size;
     searchList.push_back(e);
   }
+  closedir(d);
   if (searchList.empty()) return 0;
   if (entry) *entry = searchList[0];
   searchNext = 1;

@@ -102,6 +102,9 @@ std::string SimTakePrinted(void);
 // ---------------------------------------------------------------- disk
 std::string SimCurrentDir(void);  // current TAP folder: "/" or "/DataFiles/..."
 size_t SimOpenFileCount(void);    // TAP file handles open now
+// The attribute a folder search gives a link, whatever it points to: neither
+// a file (ATTR_NORMAL) nor a folder (ATTR_FOLDER).
+constexpr byte SIM_ATTR_LINK = 0x00;
 long SimLiveHeapBlocks(void);     // TAP_MemAlloc blocks not yet freed
 
 // ---------------------------------------------------------------- faults and logs

@@ -1,9 +1,12 @@
 // The firmware's disk behaviour the plug-in relies on: names below the disk
 // root or the current TAP folder, the TAP table's directory text, file handles
 // and their path records, folder searches, and injected disk faults.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -201,6 +204,93 @@ TEST_F(DiskTest, FindFirstOnAnEmptyFolderAndEntryTime) {
   SimSetTimeZone(120);
   ASSERT_EQ(TAP_Hdd_FindFirst(&e, "rec"), 1u);
   EXPECT_EQ(e.mtime, (dword)(TAP_MakeMjd(2023, 11, 15) << 16 | 0 << 8 | 13));
+}
+
+// A receiver's disk attached to a PC may hold links anywhere, also into the
+// PC's own files: a search lists a link as a link, and no call enters, opens
+// or creates anything through one. Deleting a link removes the link.
+TEST_F(DiskTest, LinksAreListedAsLinksAndNeverPassed) {
+  const std::string outside = box.root() + "-outside";
+  RemoveTree(outside);
+  ASSERT_EQ(mkdir(outside.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((outside + "/Films").c_str(), 0777), 0);
+  FILE *t = fopen((outside + "/Films/x.rec.inf").c_str(), "wb");
+  ASSERT_NE(t, nullptr);
+  fputs("outside", t);
+  fclose(t);
+  ASSERT_TRUE(box.WriteFile("/mnt/hd/DataFiles/a.rec.inf", "inside"));
+  const std::string df = box.Host("/mnt/hd/DataFiles");
+  ASSERT_EQ(symlink((outside + "/Films").c_str(), (df + "/Decrypted").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/Films/x.rec.inf").c_str(), (df + "/l.rec.inf").c_str()), 0);
+  ASSERT_EQ(symlink(".", (df + "/Loop").c_str()), 0);
+  ASSERT_EQ(symlink("a.rec.inf", (df + "/near.rec.inf").c_str()), 0);  // even one inside
+
+  ASSERT_EQ(TAP_Hdd_ChangeDir("/DataFiles"), 1u);
+  struct Listed {
+    byte attr;
+    uint64_t size;
+  };
+  std::map<std::string, Listed> seen;
+  TYPE_FolderEntry e;
+  for (dword more = TAP_Hdd_FindFirst(&e, "inf"); more; more = TAP_Hdd_FindNext(&e))
+    seen[e.name] = {e.attr, e.size};
+  const std::map<std::string, Listed> want = {
+      {"a.rec.inf", {ATTR_NORMAL, 6}},
+      {"l.rec.inf", {SIM_ATTR_LINK, (uint64_t)(outside + "/Films/x.rec.inf").size()}},
+      {"near.rec.inf", {SIM_ATTR_LINK, 9}},
+  };
+  // Links to folders match no filter: they are no folders.
+  ASSERT_EQ(seen.size(), want.size());
+  for (const auto &w : want) {
+    SCOPED_TRACE(w.first);
+    ASSERT_TRUE(seen.count(w.first));
+    EXPECT_EQ(seen[w.first].attr, w.second.attr);
+    EXPECT_EQ(seen[w.first].size, w.second.size);
+  }
+  ASSERT_GE(TAP_Hdd_FindFirst(&e, "*"), 5u);
+
+  struct Case {
+    const char *name;
+    dword changeDir;  // TAP_Hdd_ChangeDir
+    int exist;        // TAP_Hdd_Exist
+    bool opens;       // TAP_Hdd_Fopen gives a handle
+  };
+  static const Case kCases[] = {
+      {"/DataFiles/Decrypted", 0, 1, false},
+      {"/DataFiles/Decrypted/x.rec.inf", 0, 0, false},
+      {"/DataFiles/Loop", 0, 1, false},
+      {"/DataFiles/Loop/a.rec.inf", 0, 0, false},
+      {"/DataFiles/l.rec.inf", 0, 1, false},
+      {"/DataFiles/near.rec.inf", 0, 1, false},
+      {"/DataFiles/a.rec.inf", 0, 1, true},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TAP_Hdd_ChangeDir(c.name), c.changeDir);
+    EXPECT_EQ(SimCurrentDir(), "/DataFiles");
+    EXPECT_EQ(TAP_Hdd_Exist(c.name), c.exist);
+    TYPE_File *f = TAP_Hdd_Fopen(c.name);
+    EXPECT_EQ(f != nullptr, c.opens);
+    if (f) TAP_Hdd_Fclose(f);
+  }
+  // Nothing is made behind a link, and deleting one removes only the link.
+  EXPECT_NE(TAP_Hdd_Create("/DataFiles/Decrypted/new.rec", ATTR_NORMAL), 0u);
+  EXPECT_NE(TAP_Hdd_Create("/DataFiles/Decrypted/New", ATTR_FOLDER), 0u);
+  EXPECT_NE(TAP_Hdd_Create("/DataFiles/l.rec.inf", ATTR_NORMAL), 0u);
+  EXPECT_NE(TAP_Hdd_Delete("/DataFiles/Decrypted/x.rec.inf"), 0);
+  EXPECT_EQ(TAP_Hdd_Delete("/DataFiles/Decrypted"), 0);
+  EXPECT_EQ(TAP_Hdd_Delete("/DataFiles/l.rec.inf"), 0);
+  EXPECT_FALSE(box.Exists("/mnt/hd/DataFiles/Decrypted"));
+  EXPECT_FALSE(box.Exists("/mnt/hd/DataFiles/l.rec.inf"));
+  EXPECT_EQ(ReadHostFile(outside + "/Films/x.rec.inf"), "outside");
+  std::vector<std::string> names;
+  if (DIR *d = opendir((outside + "/Films").c_str())) {
+    while (dirent *de = readdir(d))
+      if (de->d_name[0] != '.') names.push_back(de->d_name);
+    closedir(d);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"x.rec.inf"}));
+  RemoveTree(outside);
 }
 
 TEST_F(DiskTest, InjectedFaultsFailTheNamedCall) {
