@@ -102,10 +102,10 @@ std::string SimTakePrinted(void);
 // ---------------------------------------------------------------- disk
 std::string SimCurrentDir(void);  // current TAP folder: "/" or "/DataFiles/..."
 size_t SimOpenFileCount(void);    // TAP file handles open now
+long SimLiveHeapBlocks(void);     // TAP_MemAlloc blocks not yet freed
 // The attribute a folder search gives a link, whatever it points to: neither
 // a file (ATTR_NORMAL) nor a folder (ATTR_FOLDER).
 constexpr byte SIM_ATTR_LINK = 0x00;
-long SimLiveHeapBlocks(void);     // TAP_MemAlloc blocks not yet freed
 
 // ---------------------------------------------------------------- faults and logs
 // "NAME:N" makes the N-th call of that operation fail, "NAME:N+" every call
