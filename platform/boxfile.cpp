@@ -14,14 +14,12 @@
 
 #include "platform/boxpath.h"
 
-// Room for the host path of an anchor (the disk's or the box root).
-static constexpr size_t kAnchorSize = 2048;
 static const char kDisk[] = "/mnt/hd";
 
 // The anchor of boxPath opened as a folder (links followed: the disk may be
 // one); *rest points at the part of boxPath below it. -1 when it cannot be opened.
 static int OpenAnchor(const char *boxPath, const char **rest) {
-  char anchor[kAnchorSize];
+  char anchor[HOST_PATH_SIZE];
   const size_t dl = sizeof kDisk - 1;
   if (strncmp(boxPath, kDisk, dl) == 0 && (boxPath[dl] == '/' || boxPath[dl] == '\0')) {
     if (!BoxPath(kDisk, anchor, sizeof anchor)) {
