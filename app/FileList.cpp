@@ -37,7 +37,8 @@ static char FileListLog[512];
 
 // Runs a shell command built from a fixed text and one mapped, quoted box path.
 static void RunWithPath(const char *prefix, const char *boxPath) {
-  char quoted[1100], cmd[1200];
+  // Static: the file list is built on the firmware's thread only.
+  static char quoted[HOST_PATH_QUOTED_SIZE], cmd[HOST_PATH_QUOTED_SIZE + 64];
   if (!BoxPathQuoted(boxPath, quoted, sizeof quoted)) return;
   snprintf(cmd, sizeof cmd, "%s%s", prefix, quoted);
   // Failures show later: a missing raw list is reported when it is opened.
@@ -49,7 +50,7 @@ static void RunWithPath(const char *prefix, const char *boxPath) {
 // folder name cannot change the command.
 static int BuildFindCommand(const char *folder, int recursive, int otherFileSystems, char *cmd,
                             size_t size) {
-  char find[1100], dir[1100], raw[1100];
+  static char find[HOST_PATH_QUOTED_SIZE], dir[HOST_PATH_QUOTED_SIZE], raw[HOST_PATH_QUOTED_SIZE];
   if (!BoxPathQuoted("/bin/find", find, sizeof find) ||
       !BoxPathQuoted(folder, dir, sizeof dir) || !BoxPathQuoted(FILELIST_RAW, raw, sizeof raw))
     return 0;
@@ -62,7 +63,7 @@ static int BuildFindCommand(const char *folder, int recursive, int otherFileSyst
 // it does not lie below the searched folder (a line broken by a line feed in
 // a file name, for instance) or the box path would not fit.
 static int ToBoxPath(char *line, size_t size, const char *folder) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(folder, host, sizeof host)) return 0;
   size_t hl = strlen(host), fl = strlen(folder), ll = strlen(line);
   if (ll <= hl || strncmp(line, host, hl) != 0 || line[hl] != '/') return 0;
@@ -74,7 +75,7 @@ static int ToBoxPath(char *line, size_t size, const char *folder) {
 
 // 1 when the box path is a regular file.
 static int IsRegularFile(const char *path) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   struct stat st;
   return BoxPath(path, host, sizeof host) && lstat(host, &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -192,7 +193,8 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
 
   RunWithPath("mkdir -p ", "/mnt/hd/tmp");
   RunWithPath("rm -f ", FILELIST_RAW);
-  char cmd[4096], rawHost[1024], listHost[1024];
+  static char cmd[3 * HOST_PATH_QUOTED_SIZE + 128];
+  char rawHost[HOST_PATH_SIZE], listHost[HOST_PATH_SIZE];
   int found = 0;
   if (BuildFindCommand(folder, recursive, otherFileSystems, cmd, sizeof cmd)) {
     int rc = system(cmd);
@@ -215,7 +217,8 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
     return 0;
   }
 
-  char line[512], lastFolder[512];
+  // A line is a host path; the box path it becomes must fit a box buffer.
+  char line[HOST_PATH_SIZE], lastFolder[BOX_PATH_SIZE];
   lastFolder[0] = '\0';
   int listed = 0, skipped = 0;
   while (fgets(line, sizeof line, raw)) {
@@ -231,7 +234,7 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
     }
     if (len == 0) continue;
     if (SuppressOSD) TAP_SystemProc();
-    if (!ToBoxPath(line, sizeof line, folder)) continue;
+    if (!ToBoxPath(line, BOX_PATH_SIZE, folder)) continue;
     char *slash = strrchr(line, '/');
     if (slash > line && slash[-1] == '-') continue;  // folder name ends in '-'
     // Only what find was asked for, and still there: a line feed in a file

@@ -42,7 +42,7 @@ void LogEntry_ThreadSafe(const char *path, const char *name, int echo, int timeF
   if (stamp[0]) strcat(stamp, " ");
 
   if (path && path[0]) {
-    char hostPath[512];
+    char hostPath[HOST_PATH_SIZE];
     if (BoxPath(path, hostPath, sizeof hostPath)) {
       int fd = open(hostPath, O_WRONLY | O_APPEND | O_CREAT, 0666);
       if (fd >= 0) {
@@ -76,7 +76,7 @@ void WriteLog(const char *text) {
   static int FirstCall = 1;
   pthread_mutex_lock(&LogMutex);
   if (FirstCall) {
-    char dir[512];
+    char dir[HOST_PATH_SIZE];
     if (BoxPath(kSettingsDir, dir, sizeof dir)) mkdir(dir, 0777);
     if (BoxPath(kLogDir, dir, sizeof dir)) mkdir(dir, 0777);
     FirstCall = 0;

@@ -29,7 +29,7 @@ int isPlayback(const char *path) {
   if (!played) return 0;
 
   // The firmware names the recording's .inf as the played file.
-  char inf[512], host[1024];
+  char inf[512], host[HOST_PATH_SIZE];
   if (StringEndsWith(path, ".inf")) {
     snprintf(inf, sizeof inf, "%s", path);
   } else if (snprintf(inf, sizeof inf, "%s.inf", path) >= (int)sizeof inf) {
@@ -55,7 +55,7 @@ int isRecording(const char *path) {
 }
 
 int hasTrimwell(void) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   struct stat st;
   if (!BoxPath(TRIMWELL_PATH, host, sizeof host) || stat(host, &st) != 0) return 0;
   chmod(host, 0555);

@@ -103,14 +103,14 @@ static int RecordingExists(const char *InfName) {
 
 // Unlinks one box path ("/mnt/hd/..."); a file that is gone is passed over.
 static void UnlinkBox(const char *boxPath) {
-  char host[512];
+  char host[HOST_PATH_SIZE];
   if (BoxPath(boxPath, host, sizeof host)) unlink(host);
 }
 
 // Creates a folder of the disk (box path); one that exists is fine. 1 when
 // the folder is there afterwards.
 static int MakeBoxDir(const char *boxPath) {
-  char host[512];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(boxPath, host, sizeof host)) return 0;
   mkdir(host, 0777);
   struct stat st;

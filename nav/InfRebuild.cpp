@@ -343,7 +343,7 @@ static int AnalyseEITUnit(const PSBufferSlot *unit, word serviceId, byte *Image)
 }
 
 static int WriteImage(const char *RecPath, const byte *Image) {
-  char boxInf[INFR_PATH_SIZE], hostInf[INFR_PATH_SIZE * 2];
+  char boxInf[INFR_PATH_SIZE], hostInf[HOST_PATH_SIZE];
   int n = snprintf(boxInf, sizeof boxInf, "%s.inf", RecPath);
   if (n < 0 || (size_t)n >= sizeof boxInf || !BoxPath(boxInf, hostInf, sizeof hostInf)) return 0;
   FILE *f = fopen(hostInf, "w");
@@ -365,7 +365,7 @@ int FixInfFile(const char *RecPath) {
   dword fileTime = HDD_GetFileTimeByFileName(RecPath);
   if (fileTime != 0) fileTime = Unix2TFTime(fileTime);
 
-  char host[INFR_PATH_SIZE * 2];
+  char host[HOST_PATH_SIZE];
   FILE *f = BoxPath(RecPath, host, sizeof host) ? fopen64(host, "rb") : nullptr;
   if (f == nullptr) {
     WriteLog("  ...failed to open the .rec");

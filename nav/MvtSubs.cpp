@@ -123,7 +123,7 @@ word FindVPID(const char *RecPath, byte *StreamId) {
   // No usable .inf: the first payload-unit-start packet whose payload holds a
   // PES header of a stream id 0xE0-0xFF. The search steps by the recording's
   // own unit size, so 188-byte recordings are read packet by packet.
-  char host[512];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(RecPath, host, sizeof host)) return 0;
   FILE *f = fopen(host, "rb");
   if (!f) return 0;
@@ -172,12 +172,12 @@ static int NavName(const char *RecPath, const char *suffix, char *out, size_t si
 }
 
 static int HostUnlink(const char *boxPath) {
-  char host[512];
+  char host[HOST_PATH_SIZE];
   return BoxPath(boxPath, host, sizeof host) && unlink(host) == 0;
 }
 
 static int HostRename(const char *from, const char *to) {
-  char hf[512], ht[512];
+  char hf[HOST_PATH_SIZE], ht[HOST_PATH_SIZE];
   return BoxPath(from, hf, sizeof hf) && BoxPath(to, ht, sizeof ht) && rename(hf, ht) == 0;
 }
 

@@ -42,7 +42,7 @@ static int RecordingExists(char *rec, size_t size) {
 
 void RemoveOrphans(const char *DirPath) {
   if (!DirPath || !DirPath[0]) return;
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(DirPath, host, sizeof host)) return;
   DIR *dir = opendir(host);
   if (!dir) return;
@@ -67,7 +67,7 @@ void RemoveOrphans(const char *DirPath) {
     rec[len - strlen(ext)] = '\0';
     if (RecordingExists(rec, sizeof rec)) continue;
 
-    char hostSide[1024];
+    char hostSide[HOST_PATH_SIZE];
     if (!BoxPath(side, hostSide, sizeof hostSide)) continue;
     if (unlink(hostSide) == 0) {
       // A line too long for the buffer is logged cut.

@@ -59,7 +59,7 @@ static int HostPath2(const char *name, const char *folder, const char *suffix, c
 }
 
 int HDD_Exist2(const char *name, const char *folder) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (!name || !folder || !HostPath2(name, folder, "", host, sizeof host)) return 0;
   return access(host, F_OK) == 0;
 }
@@ -79,12 +79,12 @@ int GetFileNameFromRec(const char *name, const char *folder, const char *extensi
 }
 
 static void RenameBox(const char *fromBox, const char *toBox) {
-  char from[1024], to[1024];
+  char from[HOST_PATH_SIZE], to[HOST_PATH_SIZE];
   if (BoxPath(fromBox, from, sizeof from) && BoxPath(toBox, to, sizeof to)) rename(from, to);
 }
 
 static void UnlinkBox(const char *box) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (BoxPath(box, host, sizeof host)) unlink(host);
 }
 
@@ -163,7 +163,7 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
   strcpy(TW_BakName, bak);
 
   // Everything the child uses, made now.
-  static char tool[1024], logPath[1024], input[1024], output[1024];
+  static char tool[HOST_PATH_SIZE], logPath[HOST_PATH_SIZE], input[HOST_PATH_SIZE], output[HOST_PATH_SIZE];
   if (!BoxPath(TRIMWELL_TOOL, tool, sizeof tool) || !BoxPath(TRIMWELL_LOG, logPath, sizeof logPath) ||
       !HostPath2(TW_OrigName, TW_OrigDir, "", input, sizeof input) ||
       !HostPath2(TW_StripName, TW_OutDir, "", output, sizeof output))
@@ -279,7 +279,7 @@ int Trimweller_WaitFinished(int *percent) {
 
 void Trimweller_Finish(int keepBackup) {
   if (Trimwell_Pid != 0) return;
-  char output[1024];
+  char output[HOST_PATH_SIZE];
   struct stat st;
   // An empty output is no recording: keeping the source is the only safe choice.
   if (Trimwell_Return == 0 && HDD_Exist2(TW_StripName, TW_OrigDir) &&

@@ -12,7 +12,7 @@ static const char kFileName[] = "FirmwareTMS.dat";
 static FILE *OpenModelList(void) {
   static const char *const kFormats[] = {"%s/ProgramFiles/Settings/%s", "%s/ProgramFiles/%s"};
   for (const char *fmt : kFormats) {
-    char boxPath[512], hostPath[1024];
+    char boxPath[512], hostPath[HOST_PATH_SIZE];
     snprintf(boxPath, sizeof boxPath, fmt, "/mnt/hd", kFileName);
     if (!BoxPath(boxPath, hostPath, sizeof hostPath)) continue;
     FILE *f = fopen(hostPath, "rb");

@@ -32,7 +32,7 @@ int FMUC_LoadFontFile(const char *Name, UCFont *Font) {
   char name[PATH_MAX_BOX];
   ConvertPathType(Name, name, PATH_KIND_NAME);
   char boxPath[PATH_MAX_BOX];
-  char host[PATH_MAX_BOX];
+  char host[HOST_PATH_SIZE];
   int fits = name[0] && snprintf(boxPath, sizeof boxPath, "%s%s", FONT_FOLDER, name) < (int)sizeof boxPath &&
              BoxPath(boxPath, host, sizeof host) != nullptr;
   Font->FileHandle = fits ? open(host, O_RDONLY) : -1;

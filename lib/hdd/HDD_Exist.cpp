@@ -14,7 +14,7 @@ int HDD_Exist(const char *FileName) {
   ConvertPathType(FileName, abs, PATH_KIND_LINUX_FILE);
   if (!abs[0]) ConvertPathType(FileName, abs, PATH_KIND_LINUX_FOLDER);
   if (!abs[0]) return 0;
-  char host[HDD_PATH_SIZE * 2];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(abs, host, sizeof host)) return 0;
   struct stat st;
   return stat(host, &st) == 0;

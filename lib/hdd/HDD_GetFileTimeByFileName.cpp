@@ -13,7 +13,7 @@ dword HDD_GetFileTimeByFileName(const char *FileName) {
   char abs[HDD_PATH_SIZE];
   ConvertPathType(FileName, abs, PATH_KIND_LINUX_FILE);
   if (!abs[0]) return 0;
-  char host[HDD_PATH_SIZE * 2];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(abs, host, sizeof host)) return 0;
   struct stat st;
   if (lstat(host, &st) != 0) return 0;

@@ -12,7 +12,7 @@ static int BoxLstat(const char *boxPath, int *isDir) {
   char abs[PATH_MAX_BOX + 1] = "";
   if (boxPath[0] != '/') strcpy(abs, "/");
   if (!PathAppend(abs, sizeof abs, boxPath)) return 0;
-  char host[2 * PATH_MAX_BOX];
+  char host[HOST_PATH_SIZE];
   if (!BoxPath(abs, host, sizeof host)) return 0;
   struct stat64 st;
   if (lstat64(host, &st) != 0) return 0;

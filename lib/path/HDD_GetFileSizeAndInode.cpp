@@ -9,7 +9,7 @@
 // name names no file (as a name it would stand for the current folder).
 int HDD_GetFileSizeAndInode(const char *fileName, uint64_t *inode, uint64_t *size) {
   if (!fileName || !*fileName) return 0;
-  char linuxPath[PATH_MAX_BOX], hostPath[2 * PATH_MAX_BOX];
+  char linuxPath[PATH_MAX_BOX], hostPath[HOST_PATH_SIZE];
   ConvertPathType(fileName, linuxPath, PATH_KIND_LINUX_FILE);
   if (!linuxPath[0] || !BoxPath(linuxPath, hostPath, sizeof hostPath)) return 0;
   struct stat64 st;

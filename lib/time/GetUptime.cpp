@@ -9,7 +9,7 @@
 // leading blanks and a '+' are passed over, fraction digits after the second
 // are dropped, a sign '-' or anything else reads as no number.
 dword GetUptime(void) {
-  char host[1024], line[128];
+  char host[HOST_PATH_SIZE], line[128];
   if (!BoxPath("/proc/uptime", host, sizeof host)) return 0;
   FILE *f = fopen(host, "r");
   if (!f) return 0;

@@ -8,6 +8,7 @@
 
 #include "lib/time/time.h"
 #include "lib/trace/trace_impl.h"
+#include "platform/boxpath.h"
 
 // Formats the text (at most 511 characters), appends "<stamp> <text>\r\n" to
 // KWLib.log when that file exists (never creating it) and sets the file's
@@ -23,7 +24,7 @@ void LogEntryKWLibPrintf(int Echo, const char *Format, ...) {
   vsnprintf(text, sizeof text, Format, args);
   va_end(args);
 
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (TraceHostPath(KWLIB_LOG_DIR, host, sizeof host)) mkdir(host, 0777);
 
   byte seconds = 0;

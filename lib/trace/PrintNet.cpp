@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "lib/trace/trace_impl.h"
+#include "platform/boxpath.h"
 
 // Tries "/dev/pts/0" to "/dev/pts/19" (through the box-path mapping) and
 // writes Text with its terminating zero byte to the first that opens for
@@ -17,7 +18,7 @@ void PrintNet(const char *Text) {
   if (!Text) return;
   for (int i = 0; i < PRINTNET_MAX_DEVICES; i++) {
     char device[32];
-    char host[1024];
+    char host[HOST_PATH_SIZE];
     snprintf(device, sizeof device, "/dev/pts/%d", i);
     if (!TraceHostPath(device, host, sizeof host)) return;
     int fd = open(host, O_RDWR | O_NOCTTY | O_APPEND | O_CLOEXEC);
