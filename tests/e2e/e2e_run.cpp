@@ -209,6 +209,7 @@ int E2eRun::Run(const std::string &script, const std::vector<std::string> &optio
   unlink(box.Host("/console.log").c_str());
   RemoveTree(box.root() + "/screenshots");
   report.clear();
+  BeforeBoxsimStarts();
 
   std::vector<std::string> args = {BOXSIM_PATH, "--root", box.root(), "--script", scriptPath,
                                    "--report", reportPath};

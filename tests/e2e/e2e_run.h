@@ -42,6 +42,10 @@ class E2eRun : public ::testing::Test {
   // returns its exit status (-1 when it could not be started). The local
   // clock starts at kClock unless the options set one.
   int Run(const std::string &script, const std::vector<std::string> &options = {});
+  // Called by Run after it has cleared the last run's log, console and
+  // screenshots, just before boxsim starts: files planted here (a link in the
+  // log's place, say) meet the plug-in as they are.
+  virtual void BeforeBoxsimStarts() {}
 
   // After the run.
   std::vector<std::string> LogLines() const;       // texts without their time stamps
