@@ -1,6 +1,4 @@
 // Appends a key hint to one of the three button rows.
-#include <string.h>
-
 #include "lib/osdmenu/osdmenu_impl.h"
 
 void OSDMenuButtonAdd(dword Line, dword ButtonIcon, const TYPE_GrData *pButtonGd, const char *Text) {
@@ -14,8 +12,7 @@ void OSDMenuButtonAdd(dword Line, dword ButtonIcon, const TYPE_GrData *pButtonGd
   b->Y = kRowY[Line];
   b->pButtonGd = gd;
   b->Color = ButtonColor;
-  strncpy(b->Text, Text, sizeof b->Text - 1);
-  b->Text[sizeof b->Text - 1] = '\0';
+  OSDMenuCopyText(b->Text, Text, sizeof b->Text);
   m->ButtonXStart[Line] += gd->width + (int)OSDMenuGetW(b->Text, 12) + 8;
   m->NrButtons++;
 }

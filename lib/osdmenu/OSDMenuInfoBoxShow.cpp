@@ -1,7 +1,5 @@
 // Shows or refreshes the centred information box: title line and up to a
 // screen of text lines, closing by itself after its timeout.
-#include <string.h>
-
 #include "lib/osdmenu/osdmenu_impl.h"
 
 void OSDMenuInfoBoxShow(const char *Title, const char *Text, dword Timeout) {
@@ -30,11 +28,7 @@ void OSDMenuInfoBoxShow(const char *Title, const char *Text, dword Timeout) {
 
   // Lines end at every CR or LF; a break at the very end opens no new line.
   char text[OSDMENU_TEXT];
-  text[0] = '\0';
-  if (Text) {
-    strncpy(text, Text, sizeof text - 1);
-    text[sizeof text - 1] = '\0';
-  }
+  OSDMenuCopyText(text, Text, sizeof text);
   const char *line[OSDMENU_TEXT];
   int n = 0;
   if (text[0]) {

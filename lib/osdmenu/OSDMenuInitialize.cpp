@@ -3,14 +3,6 @@
 
 #include "lib/osdmenu/osdmenu_impl.h"
 
-static void CopyCut(char *dst, const char *src, size_t size) {
-  dst[0] = '\0';
-  if (src) {
-    strncpy(dst, src, size - 1);
-    dst[size - 1] = '\0';
-  }
-}
-
 void OSDMenuInitialize(dword AllowScrollingOfLongText, dword HasValueColumn, dword NumberedItems,
                        dword ScrollLoop, const char *TitleLeft, const char *TitleRight) {
   MenuLevel *m = OSDMenuLevel();
@@ -41,8 +33,8 @@ void OSDMenuInitialize(dword AllowScrollingOfLongText, dword HasValueColumn, dwo
   m->Font[MENUFONT_Values] = &OSDMenuFont_14;
   m->Font[MENUFONT_Buttons] = &OSDMenuFont_12;
   m->Font[MENUFONT_Memo] = &OSDMenuFont_14;
-  CopyCut(m->TitleLeft, TitleLeft, sizeof m->TitleLeft);
-  CopyCut(m->TitleRight, TitleRight, sizeof m->TitleRight);
+  OSDMenuCopyText(m->TitleLeft, TitleLeft, sizeof m->TitleLeft);
+  OSDMenuCopyText(m->TitleRight, TitleRight, sizeof m->TitleRight);
   m->OSDMenuDisplayMode = 0;
   ButtonColor = 0xFFE6E6FA;
 }

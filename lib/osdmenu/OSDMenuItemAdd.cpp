@@ -20,13 +20,8 @@ int OSDMenuItemAdd(const char *Name, const char *Value, const TYPE_GrData *pName
   }
   if (Name == nullptr || Name[0] == '\0') return 0;
   MenuItem *it = &m->Item[m->NrItems];
-  strncpy(it->Name, Name, sizeof it->Name - 1);
-  it->Name[sizeof it->Name - 1] = '\0';
-  it->Value[0] = '\0';
-  if (Value) {
-    strncpy(it->Value, Value, sizeof it->Value - 1);
-    it->Value[sizeof it->Value - 1] = '\0';
-  }
+  OSDMenuCopyText(it->Name, Name, sizeof it->Name);
+  OSDMenuCopyText(it->Value, Value, sizeof it->Value);
   it->NameIcon = pNameIconGd;
   it->ValueIcon = pValueIconGd;
   it->Selectable = Selectable;

@@ -114,12 +114,13 @@ constexpr int OSDMENU_ICON_OWN = 57;  // the caller's own graphic
 
 // ---------------------------------------------------------------- list menus
 // Prepares the current level for a new list menu: empty item list of 30, the
-// four flags, title and subtitle (null = empty, each cut to 255 bytes), fonts
-// loaded; an open menu region is deleted.
+// four flags, title and subtitle (null = empty, each cut to the whole
+// characters within 255 bytes), fonts loaded; an open menu region is deleted.
 void OSDMenuInitialize(dword AllowScrollingOfLongText, dword HasValueColumn, dword NumberedItems,
                        dword ScrollLoop, const char *TitleLeft, const char *TitleRight);
-// Appends an item (texts cut to 127 bytes, value may be null); 1 on success,
-// 0 for a null or empty name or when the storage cannot grow.
+// Appends an item (texts cut to the whole characters within 127 bytes, value
+// may be null); 1 on success, 0 for a null or empty name or when the storage
+// cannot grow.
 int OSDMenuItemAdd(const char *Name, const char *Value, const TYPE_GrData *pNameIconGd,
                    const TYPE_GrData *pValueIconGd, dword Selectable, dword ValueArrows, dword ID);
 // Appends a key hint to row 1, 2 or 3; nothing for another row, an icon number

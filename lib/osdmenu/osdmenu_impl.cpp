@@ -2,6 +2,9 @@
 // encoder of the built-in graphics.
 #include "lib/osdmenu/osdmenu_impl.h"
 
+#include <string.h>
+
+#include "lib/text/text.h"
 #include "platform/gdformat.h"
 
 const OSDMenuStdFontFile OSDMenuStdFontFiles[OSDMENU_FONTS] = {
@@ -36,6 +39,27 @@ static byte PlatformFont(const UCFont *font) {
 
 static int Loaded(const UCFont *font) { return font && font->FileHandle > 0; }
 
+void OSDMenuCopyText(char *dst, const char *src, size_t size) {
+  if (size == 0) return;
+  size_t n = 0;
+  while (src && src[n]) {
+    uint8_t len = 1;
+    isUTF8Char(src + n, &len);
+    if (n + len > size - 1) break;
+    n += len;
+  }
+  if (n) memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+// The platform's font has 8-bit Latin glyphs only: UTF-8 goes through the
+// conversion first (the texts of the framework are at most 255 bytes).
+static const char *PlatformText(const char *text, char *buffer, size_t size) {
+  OSDMenuCopyText(buffer, text, size);
+  StrToISO(buffer, buffer);
+  return buffer;
+}
+
 void OSDMenuText(word rgn, dword x, dword y, dword maxX, const char *text, dword fg, dword bg, UCFont *font,
                  byte overflow, byte align) {
   if (text == nullptr || text[0] == '\0' || font == nullptr || x >= maxX) return;
@@ -43,13 +67,16 @@ void OSDMenuText(word rgn, dword x, dword y, dword maxX, const char *text, dword
     FMUC_PutStringAA(rgn, x, y, maxX, text, fg, bg, font, overflow, align, 1.0f);
     return;
   }
-  TAP_Osd_PutS(rgn, x, y, maxX, text, fg, bg, 0, PlatformFont(font), overflow ? 1 : 0, align);
+  char latin[OSDMENU_TEXT];
+  TAP_Osd_PutS(rgn, x, y, maxX, PlatformText(text, latin, sizeof latin), fg, bg, 0, PlatformFont(font),
+               overflow ? 1 : 0, align);
 }
 
 dword OSDMenuTextWidth(const char *text, UCFont *font) {
   if (text == nullptr || font == nullptr) return 0;
   if (Loaded(font)) return FMUC_GetStringWidth(text, font);
-  int w = TAP_Osd_GetW(text, 0, PlatformFont(font));
+  char latin[OSDMENU_TEXT];
+  int w = TAP_Osd_GetW(PlatformText(text, latin, sizeof latin), 0, PlatformFont(font));
   return w > 0 ? (dword)w : 0;
 }
 

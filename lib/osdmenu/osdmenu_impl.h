@@ -55,6 +55,11 @@ void OSDMenuText(word rgn, dword x, dword y, dword maxX, const char *text, dword
                  byte overflow, byte align);
 dword OSDMenuTextWidth(const char *text, UCFont *font);
 
+// Copies src (null: empty) into dst of size bytes, cut after the last whole
+// character that fits (a character being a valid UTF-8 sequence or else one
+// byte), so that a long text never ends in half a character.
+void OSDMenuCopyText(char *dst, const char *src, size_t size);
+
 // One graphic built at load time: runs of equal pixels per row, from a
 // painter that gives the pixel at (x, y).
 typedef dword (*OSDMenuPainter)(int x, int y, int w, int h, const void *ctx);

@@ -113,6 +113,65 @@ TEST_F(OsdMenuTest, ItemsAreCutKeptAndGrownBy30) {
   EXPECT_EQ(Level().Item, nullptr);
 }
 
+// Every text the framework keeps is cut after whole characters: half of one
+// at the end would be drawn as a stray glyph.
+TEST_F(OsdMenuTest, TextsAreCutAfterWholeCharacters) {
+  struct Case {
+    const char *name;
+    std::string text;
+    size_t room;  // bytes the text may take
+    std::string kept;
+  };
+  const std::string a126(126, 'a'), a125(125, 'a'), a254(254, 'a');
+  const Case kCases[] = {
+      {"two-byte character across the item limit", a126 + "\xC3\xA9", 127, a126},
+      {"two-byte character just fits", a125 + "\xC3\xA9x", 127, a125 + "\xC3\xA9"},
+      {"three-byte character across the item limit", a125 + "\xE2\x82\xAC", 127, a125},
+      {"lone 8-bit bytes count one each", a126 + "\xE9\xE9", 127, a126 + "\xE9"},
+      {"two-byte character across the title limit", a254 + "\xC3\xA9", 255, a254},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.room == 127) {
+      OSDMenuInitialize(0, 1, 0, 0, nullptr, nullptr);
+      ASSERT_TRUE(OSDMenuItemAdd(c.text.c_str(), c.text.c_str(), nullptr, nullptr, 1, 0, 0));
+      EXPECT_EQ(std::string(Level().Item[0].Name), c.kept);
+      EXPECT_EQ(std::string(Level().Item[0].Value), c.kept);
+    } else {
+      OSDMenuInitialize(0, 0, 0, 0, c.text.c_str(), c.text.c_str());
+      EXPECT_EQ(std::string(Level().TitleLeft), c.kept);
+      EXPECT_EQ(std::string(Level().TitleRight), c.kept);
+      OSDMenuButtonAdd(1, 17, nullptr, c.text.c_str());
+      ASSERT_EQ(Level().NrButtons, 1);
+      EXPECT_EQ(std::string(Level().Buttons[0].Text), c.kept);
+    }
+  }
+}
+
+// Without its font files the menu draws in the platform's font, whose glyphs
+// are 8-bit Latin: a UTF-8 title is converted for it first.
+TEST_F(OsdMenuTest, StandInFontDrawsUtf8AsLatin) {
+  ASSERT_TRUE(RemoveTree(box.Host("/mnt/hd/ProgramFiles/Settings/Fonts")));
+  OSDMenuInitialize(0, 0, 0, 0, "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", nullptr);
+  OSDMenuUpdate(0);
+  ASSERT_NE(OSDRgn, 0);
+  int ref = TAP_Osd_Create(0, 0, 720, 576, 0, OSD_FLAG_MEMRGN);
+  ASSERT_GT(ref, 0);
+  TAP_Osd_FillBox((word)ref, 0, 0, 720, 576, 0xFF101010);
+  TAP_Osd_PutS((word)ref, 53, 37, 658, "Gr\xFC\xDF" "e aus K\xF6ln", 0xFFE6E6FA, 0, 0, FNT_Size_1926, 0,
+               ALIGN_LEFT);
+  int differ = 0, ink = 0;
+  for (int y = 30; y < 70; y++) {
+    for (int x = 53; x < 400; x++) {
+      differ += Pixel(OSDRgn, x, y) != Pixel((word)ref, x, y);
+      ink += Pixel((word)ref, x, y) != 0xFF101010u;
+    }
+  }
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(differ, 0);
+  TAP_Osd_Delete((word)ref);
+}
+
 // ---------------------------------------------------------------- scrolling
 enum Op { UP, DOWN, PGUP, PGDN };
 
