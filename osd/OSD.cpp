@@ -36,6 +36,27 @@ static void PutText(word rgn, int x, int y, const char *text) {
                ALIGN_LEFT);
 }
 
+// Bytes of the longest start of text that holds whole characters only (a
+// character being a valid UTF-8 sequence or else one byte) and at most max bytes.
+static size_t WholeCharsWithin(const char *text, size_t max) {
+  size_t n = 0;
+  while (text[n]) {
+    uint8_t len = 1;
+    isUTF8Char(text + n, &len);
+    if (n + len > max) break;
+    n += len;
+  }
+  return n;
+}
+
+// Copies the first chars characters of text (or all of it) into out, which has
+// room for them: a cut never falls inside a character.
+static void CopyChars(char *out, const char *text, int chars) {
+  size_t n = (size_t)(GetUCPos(text, chars) - text);
+  memcpy(out, text, n);
+  out[n] = '\0';
+}
+
 // Creates a region; 0 when the platform has none left.
 static word CreateRegion(int x, int y, int w, int h, dword flags) {
   int rgn = TAP_Osd_Create((dword)x, (dword)y, (dword)w, (dword)h, 0, flags);
@@ -46,10 +67,12 @@ char *UTFtoANSI(const char *text) {
   static char AnsiText[1024];
   if (text == nullptr) return nullptr;
   // The converter writes at most as many bytes as it reads, so a source cut to
-  // 1023 bytes always fits.
+  // 1023 bytes always fits. The cut keeps whole characters: half a character
+  // would make the text no longer UTF-8, and it would be drawn unconverted.
   char source[sizeof AnsiText];
-  strncpy(source, text, sizeof source - 1);
-  source[sizeof source - 1] = '\0';
+  size_t n = WholeCharsWithin(text, sizeof source - 1);
+  memcpy(source, text, n);
+  source[n] = '\0';
   AnsiText[0] = '\0';
   StrToISO(source, AnsiText);
   AnsiText[sizeof AnsiText - 1] = '\0';
@@ -80,8 +103,12 @@ int isMenuVisible(void) {
   return visible;
 }
 
+// 1 while the window image holds what UpdateOsdFileInfo drew last.
+static int FileInfoDrawn = 0;
+
 void UpdateOSD(const char *line1, const char *line2, int percent) {
   CallTraceEnter("UpdateOSD");
+  FileInfoDrawn = 0;
   if (OsdMemRgn == 0) OsdMemRgn = CreateRegion(0, 0, OSD_W, OSD_H, OSD_FLAG_MEMRGN);
   if (OsdMemRgn == 0) {
     CallTraceExit();
@@ -189,8 +216,7 @@ void ClearMenu(void) {
 // Copies text into a menu slot and widens the menu to that line.
 static void SetMenuSlot(char slots[MENU_SLOTS][MENU_TEXT_SIZE], int line, const char *text) {
   if (line < 0 || line >= MENU_SLOTS) return;
-  strncpy(slots[line], text ? text : "", MENU_TEXT_SIZE - 1);
-  slots[line][MENU_TEXT_SIZE - 1] = '\0';
+  CopyChars(slots[line], text ? text : "", MENU_TEXT_CHARS);
   if ((unsigned)line >= NrMenuItems) NrMenuItems = (unsigned)line + 1;
   DrawMenu();
 }
@@ -242,9 +268,10 @@ void HideMenu(void) {
 
 void UpdateOsdFileInfo(int percent, int force) {
   static int LastPercent = 101;
-  if (!force && percent == LastPercent) return;
+  static char LastLine1[600], LastLine2[4 * OSD_NAME_CHARS + 4];
+  if (percent < 0) percent = LastPercent <= 100 ? LastPercent : 0;
 
-  char line1[600], line2[64];
+  char line1[sizeof LastLine1], line2[sizeof LastLine2];
   line2[0] = '\0';
   if (NrOfFilesToProcess != 0) {
     const char *format = LangGetString(23);
@@ -254,15 +281,20 @@ void UpdateOsdFileInfo(int percent, int force) {
     snprintf(line1, 512, format, CurrentFileToProcess + 1, NrOfFilesToProcess);
     if (CurrentState == STATE_TrimwellerWait) strcat(line1, " (stripping)");
     const char *slash = strrchr(CurrentFile, '/');
-    if (slash) {
-      strncpy(line2, slash + 1, 49);
-      line2[49] = '\0';
-    }
+    if (slash) CopyChars(line2, slash + 1, OSD_NAME_CHARS);
   } else {
     snprintf(line1, sizeof line1, "%s", LangGetString(24));
   }
+  // A new recording is shown at once, even when the percentage stands still
+  // (many small recordings move it by less than one per recording).
+  if (!force && FileInfoDrawn && percent == LastPercent && strcmp(line1, LastLine1) == 0 &&
+      strcmp(line2, LastLine2) == 0)
+    return;
   UpdateOSD(line1, line2, percent);
   LastPercent = percent;
+  strcpy(LastLine1, line1);
+  strcpy(LastLine2, line2);
+  FileInfoDrawn = 1;
 }
 
 void FileListShow(void) {
@@ -275,16 +307,14 @@ void FileListShow(void) {
     return;
   }
   // Lines before the one being processed are done; a line longer than the
-  // buffer is listed in pieces, as it is read.
+  // buffer is listed in pieces, as it is read. Names are listed as stored:
+  // the menu's fonts draw any Unicode character.
   char line[512];
   unsigned index = 0;
   while (fgets(line, sizeof line, f)) {
     size_t len = strlen(line);
     if (len && line[len - 1] == '\n') line[len - 1] = '\0';
-    if (index >= (unsigned)CurrentFileToProcess) {
-      StrMkISO(line);
-      OSDMenuItemAdd(line, "", nullptr, nullptr, 1, 0, 0);
-    }
+    if (index >= (unsigned)CurrentFileToProcess) OSDMenuItemAdd(line, "", nullptr, nullptr, 1, 0, 0);
     index++;
   }
   fclose(f);

@@ -21,7 +21,11 @@ constexpr int OSD_BAR_W = 368;  // width at 100 %
 constexpr int MENU_LINE_Y = 20;
 constexpr int MENU_LINE_STEP = 20;
 constexpr int MENU_SLOTS = 10;
-constexpr int MENU_TEXT_SIZE = 30;  // 29 characters and the terminator
+constexpr int MENU_TEXT_CHARS = 29;  // characters a menu slot keeps
+// Bytes of a slot: 29 characters of up to four bytes each, a leading
+// character-table selector of up to three bytes and the terminator.
+constexpr int MENU_TEXT_SIZE = 4 * MENU_TEXT_CHARS + 4;
+constexpr int OSD_NAME_CHARS = 49;  // characters of the recording's name on line 2
 
 // ---------------------------------------------------------------- graphics
 extern const TYPE_GrData _OSD_back_Gd;   // 398 x 48 window background
@@ -57,7 +61,9 @@ int isOSDVisible(void);
 // Closes everything and frees both off-screen images.
 void TerminateOSD(void);
 // Redraws the window with the standard progress texts (file i of n and its
-// name); skipped when percent is unchanged unless force is set.
+// name cut to 49 characters); skipped when neither the percentage nor the
+// texts changed since it last drew the window, unless force is set. A
+// negative percent keeps the bar as last drawn (0 when none was).
 void UpdateOsdFileInfo(int percent, int force);
 
 // ---------------------------------------------------------------- quick menu
@@ -70,8 +76,8 @@ void HideMenu(void);
 // 1 while the menu region exists.
 int isMenuVisible(void);
 void ClearMenu(void);
-// Copy at most 29 characters into line 'line' (from 0) and redraw the image;
-// a line outside the ten slots is ignored.
+// Copy at most 29 characters (never part of one) into line 'line' (from 0)
+// and redraw the image; a line outside the ten slots is ignored.
 void SetMenuParameter(int line, const char *text);
 void SetMenuValue(int line, const char *text);
 
@@ -83,6 +89,6 @@ void FileListShow(void);
 
 // ---------------------------------------------------------------- text
 // The UTF-8 text in the 8-bit character set of the platform's font, in a static
-// buffer of 1024 bytes (longer texts are converted from their first 1023 bytes);
-// null for null.
+// buffer of 1024 bytes (longer texts are converted from their first whole
+// characters within 1023 bytes); null for null.
 char *UTFtoANSI(const char *text);

@@ -28,9 +28,13 @@ class FileListShowTest : public BoxHostTest {
 };
 
 TEST_F(FileListShowTest, ShowsTheLinesFromTheCurrentOne) {
+  // Names as stored: the menu's fonts draw every character, so nothing is
+  // converted (a Latin-1 conversion would lose the euro sign, the L with
+  // stroke and the en dash).
   ASSERT_TRUE(box.WriteFile(kList,
                             "02 /mnt/hd/DataFiles/A.rec\n"
-                            "04 /mnt/hd/DataFiles/Caf\xC3\xA9.rec\n"
+                            "04 /mnt/hd/DataFiles/\xC3\x9E\xC3\xB3r og Sigr\xC3\xBAn \xE2\x80\x93 "
+                            "\xC5\x81\xC3\xB3\x64\xC5\xBA, 5 \xE2\x82\xAC.rec\n"
                             "08 /mnt/hd/DataFiles/C.rec"));
   struct Case {
     int current;
@@ -38,7 +42,11 @@ TEST_F(FileListShowTest, ShowsTheLinesFromTheCurrentOne) {
   };
   const Case kCases[] = {
       {-1, {}},  // the first step after opening the list: nothing read yet
-      {0, {"02 /mnt/hd/DataFiles/A.rec", "04 /mnt/hd/DataFiles/Caf\xE9.rec", "08 /mnt/hd/DataFiles/C.rec"}},
+      {0,
+       {"02 /mnt/hd/DataFiles/A.rec",
+        "04 /mnt/hd/DataFiles/\xC3\x9E\xC3\xB3r og Sigr\xC3\xBAn \xE2\x80\x93 \xC5\x81\xC3\xB3\x64\xC5\xBA, 5 "
+        "\xE2\x82\xAC.rec",
+        "08 /mnt/hd/DataFiles/C.rec"}},
       {2, {"08 /mnt/hd/DataFiles/C.rec"}},
       {3, {}},
   };

@@ -141,6 +141,20 @@ TEST_F(OsdTest, FileInfoTexts) {
        "File 2 of 3 (stripping)", "Film.rec"},
       {"long name cut to 49", 5, 4, "/mnt/hd/DataFiles/" + name60, STATE_MvtWaitForThread,
        "File 5 of 5", name60.substr(0, 49)},
+      // Names are cut after 49 characters, never inside one: the cut through
+      // an umlaut would leave half of it, and the whole name would be drawn
+      // unconverted.
+      {"UTF-8 name cut to 49 characters", 5, 0,
+       "/mnt/hd/DataFiles/Die Sch\xC3\xB6ne und das Biest \xE2\x80\x93 Ein M\xC3\xA4rchenfilm f\xC3\xBCr "
+       "die ganze Familie.rec",
+       STATE_MvtWaitForThread, "File 1 of 5",
+       "Die Sch\xC3\xB6ne und das Biest \xE2\x80\x93 Ein M\xC3\xA4rchenfilm f\xC3\xBCr di"},
+      {"42 characters in 50 bytes shown whole", 5, 1,
+       "/mnt/hd/DataFiles/\xC3\x96" "de \xC3\x84" "cker, \xC3\xBC" "ble \xC3\x96" "fen, \xC3\x84rger "
+       "\xC3\xBC" "ber \xC3\x96" "d-\xC3\x96l.rec",
+       STATE_MvtWaitForThread, "File 2 of 5",
+       "\xC3\x96" "de \xC3\x84" "cker, \xC3\xBC" "ble \xC3\x96" "fen, \xC3\x84rger \xC3\xBC" "ber "
+       "\xC3\x96" "d-\xC3\x96l.rec"},
       {"no folder", 1, 0, "Film.rec", STATE_MvtWaitForThread, "File 1 of 1", ""},
   };
   for (const Case &c : kCases) {
@@ -164,18 +178,55 @@ TEST_F(OsdTest, FileInfoTexts) {
   EXPECT_FALSE(fifty == Image());
 }
 
-TEST_F(OsdTest, FileInfoSkipsAnUnchangedPercentage) {
-  NrOfFilesToProcess = 2;
-  CurrentFileToProcess = 0;
-  snprintf(CurrentFile, sizeof CurrentFile, "/mnt/hd/DataFiles/One.rec");
-  UpdateOsdFileInfo(10, 1);
-  std::vector<dword> first = Image();
-  CurrentFileToProcess = 1;
-  snprintf(CurrentFile, sizeof CurrentFile, "/mnt/hd/DataFiles/Two.rec");
+// The window is redrawn when what it shows changes (percentage, recording,
+// its name) and only then; a visible window costs one sync per redraw.
+TEST_F(OsdTest, FileInfoRedrawsWhatChangedOnly) {
+  struct Step {
+    const char *name;
+    int index;
+    const char *path;
+    int percent, force;
+    bool redrawn;
+    int bar;  // percentage the bar shows afterwards
+  };
+  static const Step kSteps[] = {
+      {"list built, no name yet", 0, "", 0, 1, true, 0},
+      {"same again", 0, "", 0, 0, false, 0},
+      {"first line read: its name appears", 0, "/mnt/hd/DataFiles/One.rec", -1, 0, true, 0},
+      {"progress of the same recording", 0, "/mnt/hd/DataFiles/One.rec", 10, 0, true, 10},
+      {"no progress", 0, "/mnt/hd/DataFiles/One.rec", 10, 0, false, 10},
+      {"next recording, percentage unchanged", 1, "/mnt/hd/DataFiles/Two.rec", 10, 0, true, 10},
+      {"next recording read, bar kept", 2, "/mnt/hd/DataFiles/Three.rec", -1, 0, true, 10},
+      {"its bar kept once more", 2, "/mnt/hd/DataFiles/Three.rec", -1, 0, false, 10},
+      {"forced", 2, "/mnt/hd/DataFiles/Three.rec", 10, 1, true, 10},
+  };
+  NrOfFilesToProcess = 3;
+  CurrentState = STATE_MvtWaitForThread;
+  UpdateOSD("x", "y", 0);
+  ShowOSD();
+  ASSERT_TRUE(isOSDVisible());
+  for (const Step &s : kSteps) {
+    SCOPED_TRACE(s.name);
+    CurrentFileToProcess = s.index;
+    snprintf(CurrentFile, sizeof CurrentFile, "%s", s.path);
+    unsigned syncs = SimSyncCount();
+    UpdateOsdFileInfo(s.percent, s.force);
+    EXPECT_EQ(SimSyncCount() - syncs, s.redrawn ? 1u : 0u);
+    // The picture is what these texts and this bar give.
+    std::vector<dword> drawn = Image();
+    char line1[32];
+    snprintf(line1, sizeof line1, "File %d of 3", s.index + 1);
+    const char *slash = strrchr(s.path, '/');
+    UpdateOSD(line1, slash ? slash + 1 : "", s.bar);
+    EXPECT_TRUE(drawn == Image());
+    // Put the file information back as it was before this check.
+    UpdateOsdFileInfo(s.bar, 1);
+  }
+  // Anything else drawn in between makes the next file information a redraw.
+  UpdateOSD(nullptr, "Done", 0);
+  unsigned syncs = SimSyncCount();
   UpdateOsdFileInfo(10, 0);
-  EXPECT_TRUE(first == Image()) << "same percentage, not forced: no redraw";
-  UpdateOsdFileInfo(11, 0);
-  EXPECT_FALSE(first == Image());
+  EXPECT_EQ(SimSyncCount() - syncs, 1u);
 }
 
 // A language file whose caption asks for other arguments than two numbers
@@ -199,10 +250,30 @@ TEST_F(OsdTest, MenuSlots) {
   EXPECT_EQ(NrMenuItems, 3u);
   SetMenuValue(0, "on");
   EXPECT_EQ(NrMenuItems, 3u);
-  const char *longText = "a caption much longer than twenty-nine characters";
-  SetMenuParameter(1, longText);
-  EXPECT_EQ(strlen(MenuParameter[1]), 29u);
-  EXPECT_EQ(strncmp(MenuParameter[1], longText, 29), 0);
+  // Slots keep 29 characters, whole ones.
+  struct Cut {
+    const char *text, *kept;
+  };
+  static const Cut kCuts[] = {
+      {"a caption much longer than twenty-nine characters", "a caption much longer than tw"},
+      {"\xC3\x89teindre quand c'est termin\xC3\xA9", "\xC3\x89teindre quand c'est termin\xC3\xA9"},
+      {"Noch zu bearbeitende Aufnahmen", "Noch zu bearbeitende Aufnahme"},
+      {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+       "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+       "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+       "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC 30 euros",
+       "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+       "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+       "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+       "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
+  };
+  for (const Cut &c : kCuts) {
+    SCOPED_TRACE(c.kept);
+    SetMenuParameter(1, c.text);
+    EXPECT_STREQ(MenuParameter[1], c.kept);
+    SetMenuValue(1, c.text);
+    EXPECT_STREQ(MenuValue[1], c.kept);
+  }
   SetMenuParameter(10, "outside");
   SetMenuParameter(-1, "outside");
   EXPECT_EQ(NrMenuItems, 3u);
@@ -258,4 +329,8 @@ TEST_F(OsdTest, UTFtoANSI) {
   const char *converted = UTFtoANSI(big.c_str());
   EXPECT_EQ(strlen(converted), 1023u);
   EXPECT_EQ(big.size(), 3000u);
+  // The cut at 1023 bytes keeps whole characters, so the text stays UTF-8
+  // and is converted.
+  const std::string umlautFirst = "\xC3\xBC" + std::string(1020, 'x') + "\xC3\xA9";
+  EXPECT_EQ(std::string(UTFtoANSI(umlautFirst.c_str())), "\xFC" + std::string(1020, 'x'));
 }
