@@ -69,6 +69,7 @@ static pthread_t ScanThreadID;
 static char LastSizeString[24];
 static dword StepMainState = 0;
 static dword StepSubState = 0;
+static int CountdownShown = -1;  // percentage the countdown bar was last drawn at
 
 static const char *const kStateNames[] = {
     "STATE_Idle",         "STATE_Init",       "STATE_RCN",
@@ -206,6 +207,8 @@ static void State_MvtNextFile(dword now) {
   CurrentFileFlags = (uint8_t)strtoul(CurrentFile, nullptr, 16);
   len = strlen(CurrentFile);
   memmove(CurrentFile, CurrentFile + (len < 3 ? len : 3), (len < 3 ? 0 : len - 3) + 1);
+  // The window names the recording now being worked on, whatever the bar says.
+  UpdateOsdFileInfo(-1, 0);
   // A recording in use is skipped for this run, not retried.
   if (isPlayback(CurrentFile)) {
     WriteLog("  ...file is currently playing");
@@ -311,6 +314,10 @@ static void State_ADTimeFrame(dword now) {
 // Stops a running nav job and shows the end message.
 static void State_Cleanup(dword now) {
   if (OSDMenuIsVisible()) OSDMenuDestroy();
+  // A request to end may arrive while a notice is up (the box before an
+  // auto-descramble window): it goes with the run instead of staying beside
+  // the end message.
+  if (OSDMenuInfoBoxIsVisible()) OSDMenuInfoBoxDestroy();
   StopNavThread();
   // Every way of ending a run comes here; a stripping tool left running would
   // outlive the program and leave its half-made output for the next run.
@@ -318,6 +325,7 @@ static void State_Cleanup(dword now) {
   if (doShutdown) {
     SetupOSD(-1, -1, (dword)-1, 0xFFFF0000, -1);
     UpdateOSD(nullptr, LangGetString(27), 0);
+    CountdownShown = 0;
     ShowOSDFor(now, 1000);
     CurrentState = STATE_WaitShutdown;
   } else {
@@ -327,14 +335,29 @@ static void State_Cleanup(dword now) {
   }
 }
 
-// Counts down the ten seconds before switching off; the bar fills meanwhile.
+// Counts down the ten seconds before switching off; the bar fills meanwhile,
+// redrawn only when it grows (a step is far shorter than one percent).
 static void State_WaitShutdown(dword now) {
   if (!isOSDVisible()) {
     WriteLog("Shutting down");
     CurrentState = STATE_Exit;
     return;
   }
-  UpdateOSD(nullptr, LangGetString(27), 100 - (int)((OSDHideTick - now) / 10));
+  int percent = 100 - (int)((OSDHideTick - now) / 10);
+  if (percent < 0) percent = 0;
+  if (percent == CountdownShown) return;
+  UpdateOSD(nullptr, LangGetString(27), percent);
+  CountdownShown = percent;
+}
+
+// Closes whatever the program still shows and gives the screen back to the
+// firmware: nothing of ours may stay on screen, or in its memory, once we are gone.
+static void CloseScreens(void) {
+  TerminateOSD();
+  if (OSDMenuIsVisible()) OSDMenuDestroy();
+  if (OSDMenuInfoBoxIsVisible()) OSDMenuInfoBoxDestroy();
+  if (kwl_rgn) EndMessageWin();
+  OSDMenuFreeStdFonts();
 }
 
 // Ends the program once the window has closed.
@@ -346,7 +369,7 @@ static void State_Exit(dword now) {
   // would pull its code away, so the end waits for it to finish.
   if (ThreadCommRCN.ThreadRunning.load()) return;
   WriteLog("-------------------------------");
-  TerminateOSD();
+  CloseScreens();
   CrashCheck_Shutdown(PROGRAM_NAME);
   if (doShutdown) Shutdown(0xEF00);
   TAP_Exit();
@@ -451,6 +474,9 @@ static void QuickMenuKey(dword key) {
     doShutdown = !doShutdown;
     SetMenuValue(0, LangGetString(doShutdown ? 3 : 2));
     ShowMenu();
+    // Switched off during the countdown: the countdown is cancelled, and the
+    // clean-up shows the end message again instead of "switching off".
+    if (!doShutdown && CurrentState == STATE_WaitShutdown) CurrentState = STATE_Cleanup;
   } else if (key == RKEY_2) {
     doStopNext = !doStopNext;
     SetMenuValue(1, LangGetString(doStopNext ? 3 : 2));
@@ -484,7 +510,10 @@ static dword WindowKey(dword key) {
     FillQuickMenu();
     ShowMenu();
     DoubleClick = 0;
-    OSDHideTick = 0xFFFFFFFF;
+    // The menu keeps the window open, except during the countdown, which
+    // goes on: its bar and text keep telling the truth, and the menu can still
+    // cancel it.
+    if (CurrentState != STATE_WaitShutdown) OSDHideTick = 0xFFFFFFFF;
     return 0;
   }
   DoubleClick = 0;
@@ -493,6 +522,14 @@ static dword WindowKey(dword key) {
 
 // Key handling by what is on screen. Returns the key to hand back (0 consumes).
 static dword HandleKey(dword key) {
+  if (OSDMenuInfoBoxIsVisible()) {
+    // A notice takes the keys as it does before start-up: Exit closes it,
+    // every other key goes on to the firmware.
+    word event = EVT_KEY;
+    dword param1 = key, param2 = 0;
+    OSDMenuEvent(&event, &param1, &param2);
+    return param1;
+  }
   if (OSDMenuIsVisible()) {
     // The framework leaves the Exit key to us: it closes the file list and
     // brings the progress window back.
@@ -501,9 +538,18 @@ static dword HandleKey(dword key) {
     OSDMenuEvent(&event, &param1, &param2);
     if (param1 == kKeyExit) {
       OSDMenuDestroy();
-      OSDHideTick = 0xFFFFFFFF;
       SuppressOSD = 0;
-      ShowOSD();
+      if (CurrentState == STATE_Exit) {
+        // Opened over the end message: the list was the last thing the run
+        // waited for. The end message comes back for its usual time and the
+        // run then ends by itself, as it would have without the list.
+        UpdateOSD(nullptr, LangGetString(doShutdown ? 27 : 28), doShutdown ? 100 : 0);
+        ShowOSD();
+        OSDHideTick = TAP_GetTick() + 300;
+      } else {
+        OSDHideTick = 0xFFFFFFFF;
+        ShowOSD();
+      }
     }
     return 0;
   }
