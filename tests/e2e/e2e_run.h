@@ -66,6 +66,8 @@ class E2eRun : public ::testing::Test {
   void ExpectLogInOrder(const std::vector<std::string> &want) const;
 
   BoxRoot box;
+  // Run expects boxsim's report; a run that kills boxsim outright has none.
+  bool expectReport = true;
   FlatJson report;
   std::string runOutput;  // boxsim's stdout and stderr
 
