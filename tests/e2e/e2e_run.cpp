@@ -246,7 +246,9 @@ int E2eRun::Run(const std::string &script, const std::vector<std::string> &optio
   if (waitpid(pid, &status, 0) != pid) return -1;
   runOutput = ReadAll(outPath);
   std::string json = ReadAll(reportPath);
-  if (expectReport) EXPECT_TRUE(ParseFlatJson(json, &report)) << "report: " << json << "\n" << runOutput;
+  if (expectReport) {
+    EXPECT_TRUE(ParseFlatJson(json, &report)) << "report: " << json << "\n" << runOutput;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
