@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include "lib/hdd/hdd.h"
 #include "lib/trace/trace.h"
@@ -137,6 +138,11 @@ bool isVideoPacket(const byte *Packet, word PID) {
   if (Packet == nullptr || Packet[0] != TS_SYNC_BYTE) return false;
   return (word)(((Packet[1] & 0x1F) << 8) | Packet[2]) == PID;
 }
+
+// Recordings are larger than 4 GiB. With 32-bit offsets the status and open
+// calls fail on every file over 2 GiB, and a big recording would pass for a
+// missing one: its sidecars deleted as orphans, its name given to another file.
+static_assert(sizeof(off_t) == 8, "file calls need 64-bit offsets (_FILE_OFFSET_BITS=64)");
 
 // Status of a box path without following links; 0 when it fails.
 static int StatBoxPath(const char *path, struct stat *st) {

@@ -2,9 +2,8 @@
 // (188-byte packets and 192-byte units) to which tsmod added EIT sections,
 // checked field by field against what went into the stream (ffprobe's view of
 // the PMT, the PCRs in the file, the event given to tsmod); synthetic streams
-// for exact PCR spans and the failure paths; a sparse recording for the bound
-// on what is read.
-#include <fcntl.h>
+// for exact PCR spans and the failure paths; sparse recordings of up to 9 GiB
+// for the places and the bound of what is read.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +22,7 @@
 #include "sim/host.h"
 #include "tests/inf/inftest.h"
 #include "tests/support/ffstreams.h"
+#include "tests/support/sparse.h"
 
 using inftest::Le16;
 using inftest::Le32;
@@ -400,13 +400,9 @@ TEST_F(FixInfTest, NullOrEmptyPathLogsNothing) {
 // recording of n packets; the holes read as packets without sync byte.
 bool WriteSparse(const std::string &host, uint64_t n,
                  const std::vector<std::pair<uint64_t, const tsw::Writer *>> &pieces) {
-  int fd = open(host.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = ftruncate(fd, (off_t)(n * 188)) == 0;
-  for (auto &p : pieces)
-    ok = ok && pwrite(fd, p.second->data.data(), p.second->data.size(), (off_t)(p.first * 188)) ==
-                   (ssize_t)p.second->data.size();
-  return close(fd) == 0 && ok;
+  std::vector<sparse::Piece> at;
+  for (auto &p : pieces) at.push_back({p.first * 188, p.second->data});
+  return sparse::Write(host, n * 188, at);
 }
 
 // EIT packets: every unit given (pointer field 0, one packet each), then one
@@ -511,15 +507,21 @@ uint64_t BytesReadByProcess() {
   return 0;
 }
 
-// A 2 GiB recording that holds real packets only where they are read (start
-// and end windows); the rest is a hole. The middle has no EIT, so all ten
-// middle blocks are read.
+// Recordings of 2 to 9 GiB that hold real packets only where they are read
+// (start, middle and end windows); the rest is a hole. The event sits in the
+// last of the ten middle blocks, so all of them are read, and finding it shows
+// that they were read at the middle of the file.
 TEST_F(FixInfTest, ReadsAtMostTheThreeWindows) {
   if (BytesReadByProcess() == 0) GTEST_SKIP() << "no /proc/self/io";
-  const uint64_t size = 2ull << 30;
-  const uint64_t N = size / 188;
-  std::string rec = inftest::RecBox("big.rec");
-  std::string host = box.Host(rec);
+  struct Case {
+    const char *name;
+    uint64_t size;
+  };
+  const Case kCases[] = {
+      {"2 GiB", 2 * sparse::kGiB},
+      {"5 GiB: the end window lies beyond 4 GiB", 5 * sparse::kGiB + 100},
+      {"9 GiB: the middle window lies beyond 4 GiB too", 9 * sparse::kGiB},
+  };
   tsw::Writer head = Synthetic({{3, 1000}});
   head.data.resize(30000 * 188);
   tsw::Writer tail(188);
@@ -529,23 +531,31 @@ TEST_F(FixInfTest, ReadsAtMostTheThreeWindows) {
     else
       tail.NullPacket();
   }
-  int fd = open(host.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, head.data.data(), head.data.size(), 0), (ssize_t)head.data.size());
-  ASSERT_EQ(pwrite(fd, tail.data.data(), tail.data.size(), (off_t)((N - 30000) * 188)),
-            (ssize_t)tail.data.size());
-  ASSERT_EQ(ftruncate(fd, (off_t)size), 0);
-  close(fd);
+  tsw::Writer eit = EitPackets({Eit(1, 4, "Present")});
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t N = c.size / 188;
+    std::string rec = inftest::RecBox("big.rec");
+    std::string host = box.Host(rec);
+    ASSERT_TRUE(sparse::Write(host, c.size,
+                              {{0, head.data},
+                               {(N / 2 + 9 * 30000 + 100) * 188, eit.data},
+                               {(N - 30000) * 188, tail.data}}));
 
-  uint64_t before = BytesReadByProcess();
-  EXPECT_EQ(FixInfFile(rec.c_str()), 1);
-  uint64_t read = BytesReadByProcess() - before;
-  unlink(host.c_str());
-  const uint64_t windows = (30000ull + 300000 + 30000) * 188;
-  EXPECT_GE(read, windows);
-  EXPECT_LE(read, windows + 19392 + 65536);  // packet-size test and the log
-  std::string inf = box.ReadFile(rec + ".inf");
-  EXPECT_EQ(Le16(inf, INF_DURATIONMIN), 60u);
+    uint64_t before = BytesReadByProcess();
+    EXPECT_EQ(FixInfFile(rec.c_str()), 1);
+    uint64_t read = BytesReadByProcess() - before;
+    unlink(host.c_str());
+    const uint64_t windows = (30000ull + 300000 + 30000) * 188;
+    EXPECT_GE(read, windows);
+    EXPECT_LE(read, windows + 19392 + 65536);  // packet-size test and the log
+    std::string inf = box.ReadFile(rec + ".inf");
+    ASSERT_EQ(inf.size(), INF_SIZE);
+    EXPECT_EQ(Le16(inf, INF_DURATIONMIN), 60u);
+    EXPECT_EQ(Le32(inf, INF_EVENTID), 1u);
+    EXPECT_EQ(std::string(inf.c_str() + INF_EVENTTEXT), "Presenttext");
+    unlink(box.Host(rec + ".inf").c_str());
+  }
 }
 
 }  // namespace
