@@ -11,6 +11,7 @@
 
 #include "nav/MvtSubs.h"
 #include "tests/nav/navtest.h"
+#include "tests/support/command.h"
 #include "tests/support/ffstreams.h"
 
 namespace {
@@ -60,18 +61,6 @@ struct Frame {
   char type;       // 'I', 'P' or 'B'
 };
 
-// Runs a command and returns its standard output.
-std::string Run(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // The value of key in a "kind|key=value|..." line; "" when absent.
 std::string Field(const std::string &line, const std::string &key) {
   size_t at = line.find("|" + key + "=");
@@ -84,8 +73,9 @@ std::string Field(const std::string &line, const std::string &key) {
 std::vector<Frame> Probe(const std::string &path) {
   std::map<long long, char> typeByPts;
   // showall: pictures whose references were cut off are still reported.
-  std::string frames = Run("ffprobe -v error -flags2 +showall -select_streams v:0 -show_entries "
-                           "frame=pts,pict_type -of compact '" + path + "' 2>/dev/null");
+  std::string frames =
+      CommandOutput("ffprobe -v error -flags2 +showall -select_streams v:0 -show_entries "
+                    "frame=pts,pict_type -of compact '" + path + "' 2>/dev/null");
   size_t at = 0;
   while (at < frames.size()) {
     size_t end = frames.find('\n', at);
@@ -96,8 +86,8 @@ std::vector<Frame> Probe(const std::string &path) {
     if (!t.empty()) typeByPts[atoll(Field(line, "pts").c_str())] = t[0];
   }
   std::vector<Frame> out;
-  std::string packets = Run("ffprobe -v error -select_streams v:0 -show_entries "
-                            "packet=pts -of compact '" + path + "' 2>/dev/null");
+  std::string packets = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                      "packet=pts -of compact '" + path + "' 2>/dev/null");
   at = 0;
   while (at < packets.size()) {
     size_t end = packets.find('\n', at);

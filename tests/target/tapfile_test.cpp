@@ -16,19 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/command.h"
 
-// Output of a PC command (the cross binutils are PC programs).
-std::string Shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+namespace {
 
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> out;
@@ -45,7 +35,7 @@ std::vector<std::pair<char, std::string>> DynamicSymbols() {
   std::vector<std::pair<char, std::string>> out;
   std::string nm = std::string(CROSS_READELF);
   nm.replace(nm.rfind("readelf"), 7, "nm");
-  for (const std::string &l : Lines(Shell("'" + nm + "' -D '" + Tap() + "'"))) {
+  for (const std::string &l : Lines(CommandOutput("'" + nm + "' -D '" + Tap() + "'"))) {
     std::istringstream in(l);
     std::vector<std::string> w;
     for (std::string x; in >> x;) w.push_back(x);
@@ -72,7 +62,7 @@ TEST(TargetTapFile, IsA32BitLittleEndianMipsSharedObject) {
 
 TEST(TargetTapFile, NeedsOnlyLibtapAndNoSymbolVersions) {
   std::vector<std::string> needed;
-  for (const std::string &l : Lines(Shell("'" CROSS_READELF "' -d '" + Tap() + "'"))) {
+  for (const std::string &l : Lines(CommandOutput("'" CROSS_READELF "' -d '" + Tap() + "'"))) {
     size_t at = l.find("(NEEDED)");
     if (at != std::string::npos) needed.push_back(l.substr(l.find('[') + 1, l.find(']') - l.find('[') - 1));
     EXPECT_EQ(l.find("(RPATH)"), std::string::npos) << l;
@@ -81,7 +71,7 @@ TEST(TargetTapFile, NeedsOnlyLibtapAndNoSymbolVersions) {
   EXPECT_EQ(needed, std::vector<std::string>{"libtap.so"})
       << "the firmware's process brings the C library; a glibc name (libc.so.6, libgcc_s.so.1, "
          "libstdc++.so.6, libatomic.so.1) would not load on the receiver's uClibc";
-  std::string versions = Shell("'" CROSS_READELF "' -V '" + Tap() + "'");
+  std::string versions = CommandOutput("'" CROSS_READELF "' -V '" + Tap() + "'");
   EXPECT_NE(versions.find("No version information found"), std::string::npos) << versions;
 }
 
@@ -118,7 +108,7 @@ TEST(TargetTapFile, HoldsOnlyMips32Release1Instructions) {
                                             "cvt.l.s", "cvt.l.d", "cvt.s.l", "cvt.d.l"};
   size_t instructions = 0;
   std::map<std::string, int> found;
-  for (const std::string &l : Lines(Shell("'" CROSS_OBJDUMP "' -d --no-show-raw-insn '" + Tap() + "'"))) {
+  for (const std::string &l : Lines(CommandOutput("'" CROSS_OBJDUMP "' -d --no-show-raw-insn '" + Tap() + "'"))) {
     // "   2e88:\tlw\tv0,0(a0)"
     size_t tab = l.find(":\t");
     if (tab == std::string::npos || l[0] != ' ') continue;
@@ -166,7 +156,7 @@ TEST(TargetTapFile, LoadsOnlyWhereLibtapIsFound) {
     std::string cmd = std::string("'") + QEMU_PATH + "' -L '" + TARGET_SYSROOT +
                       "' -E LD_LIBRARY_PATH='" + c.libraryPath + "' '" + LOADTAP_PATH + "' '" + Tap() +
                       "'; echo \"status $?\"";
-    std::string out = Shell(cmd);
+    std::string out = CommandOutput(cmd);
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     EXPECT_NE(out.find("status " + std::to_string(c.status)), std::string::npos) << out;
   }
