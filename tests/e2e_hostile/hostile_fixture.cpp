@@ -130,8 +130,13 @@ void HostileDisk::PutOutside(const std::string &rel, const std::string &data) {
 void HostileDisk::PutLink(const std::string &boxPath, const std::string &target) {
   size_t slash = boxPath.rfind('/');
   ASSERT_TRUE(box.MakeDir(boxPath.substr(0, slash)));
+  RemoveTree(box.Host(boxPath));  // whatever stood there
   ASSERT_EQ(symlink(target.c_str(), box.Host(boxPath).c_str()), 0)
       << Shown(boxPath) << ": " << strerror(errno);
+}
+
+void HostileDisk::BeforeBoxsimStarts() {
+  for (const auto &l : planted) PutLink(l.first, l.second);
 }
 
 void HostileDisk::PutDir(const std::string &boxPath) { ASSERT_TRUE(box.MakeDir(boxPath)); }

@@ -57,8 +57,14 @@ class HostileDisk : public E2eRun {
   void PutOutside(const std::string &rel, const std::string &data);
 
   // ---- hostile things on the disk
-  // A symbolic link at boxPath holding target; the link's folders are made.
+  // A symbolic link at boxPath holding target, in the place of whatever stood
+  // there; the link's folders are made.
   void PutLink(const std::string &boxPath, const std::string &target);
+  // A link planted just before boxsim starts (after the run helper has cleared
+  // the last run's log), for places the helper would clear.
+  void PlantBeforeStart(const std::string &boxPath, const std::string &target) {
+    planted.push_back({boxPath, target});
+  }
   void PutDir(const std::string &boxPath);
   // A small clear SD recording (the synthetic writer's), unique by tag: a
   // null packet carrying tag follows the pictures.
@@ -83,6 +89,9 @@ class HostileDisk : public E2eRun {
   // The whole content of a host file outside or inside the box.
   static std::string ReadHost(const std::string &hostPath);
 
+  void BeforeBoxsimStarts() override;
+
   std::string outside;  // host path of the sentinel folder
   std::set<std::string> mayChange;
+  std::vector<std::pair<std::string, std::string>> planted;
 };
