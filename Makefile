@@ -7,10 +7,11 @@ ASAN   ?= build-asan
 TSAN   ?= build-tsan
 FUZZ   ?= build-fuzz
 TARGET ?= build-mipsel
+DIST   ?= dist
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 900
 
-.PHONY: all deps build run check check-plain check-asan check-tsan check-fuzz target check-target clean
+.PHONY: all deps build run check check-plain check-asan check-tsan check-fuzz target check-target dist clean
 
 all: build
 
@@ -63,5 +64,12 @@ check-target: build
 	$(MAKE) --no-print-directory target PLUGIN_ONLY=
 	cd $(TARGET) && ctest $(CTEST_FLAGS) --no-tests=error
 
+# The install package for the receiver: $(DIST)/Morvantide-<version>-mipsel.tar.gz
+# laid out like the box's disk (scripts/make-dist), from the cross-built
+# plug-in and the PC build's font maker.
+dist: build
+	$(MAKE) --no-print-directory target PLUGIN_ONLY=1
+	scripts/make-dist --host $(BUILD) --target $(TARGET) --out $(DIST)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ) $(TARGET)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ) $(TARGET) $(DIST)
