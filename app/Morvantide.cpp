@@ -185,7 +185,7 @@ static void State_BuildFileList(dword now) {
 // Opens the process list for reading.
 static void State_MvtInit(dword now) {
   (void)now;
-  char path[512];
+  char path[HOST_PATH_SIZE];
   fFileList = nullptr;
   if (BoxPath(kProcessList, path, sizeof path)) fFileList = fopen(path, "r");
   CurrentFileToProcess = -1;
@@ -427,7 +427,9 @@ void CreateSettingsDir(void) {
 }
 
 int Checkbusybox(void) {
-  char busybox[512], link[512], quoted[1100], cmd[1200];
+  char busybox[HOST_PATH_SIZE], link[HOST_PATH_SIZE];
+  // Static: checked once, on the firmware's thread, and a quoted path may be long.
+  static char quoted[HOST_PATH_QUOTED_SIZE], cmd[HOST_PATH_QUOTED_SIZE + 16];
   if (!BoxPath(kBusyboxPath, busybox, sizeof busybox)) return 0;
   struct stat st;
   if (stat(busybox, &st) != 0) return 0;

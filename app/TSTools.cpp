@@ -24,7 +24,7 @@ static inline dword GetBE32(const byte *p) {
 bool is192ByteTS(const char *path, dword *Offset) {
   if (Offset != nullptr) *Offset = 0;
   if (path == nullptr) return false;
-  char text[600], host[1024];
+  char text[600], host[HOST_PATH_SIZE];
   FILE *f = BoxPath(path, host, sizeof host) ? fopen(host, "rb") : nullptr;
   if (f == nullptr) {
     snprintf(text, sizeof text, "Failed to do TS packet size check on %s\n", path);
@@ -146,7 +146,7 @@ static_assert(sizeof(off_t) == 8, "file calls need 64-bit offsets (_FILE_OFFSET_
 
 // Status of a box path without following links; 0 when it fails.
 static int StatBoxPath(const char *path, struct stat *st) {
-  char host[1024];
+  char host[HOST_PATH_SIZE];
   if (path == nullptr || BoxPath(path, host, sizeof host) == nullptr) return 0;
   return lstat(host, st) == 0;
 }

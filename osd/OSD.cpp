@@ -300,7 +300,7 @@ void UpdateOsdFileInfo(int percent, int force) {
 void FileListShow(void) {
   OSDMenuInitialize(0, 0, 1, 1, PROGRAM_NAME, "Files List");
   OSDMenuButtonAdd(1, 17, nullptr, "Exit");
-  char path[512];
+  char path[HOST_PATH_SIZE];
   FILE *f = BoxPath("/mnt/hd/tmp/MvtFileListProcess.txt", path, sizeof path) ? fopen(path, "r") : nullptr;
   if (f == nullptr) {
     OSDMenuUpdate(0);
