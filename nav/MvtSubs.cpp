@@ -182,12 +182,12 @@ static int HostRename(const char *from, const char *to) {
 }
 
 void DeleteNewNav(const char *RecPath) {
-  char name[512];
+  char name[BOX_SIDECAR_PATH_SIZE];
   if (RecPath && NavName(RecPath, ".nav.Mvt", name, sizeof name)) HostUnlink(name);
 }
 
 void ActivateNewNav(const char *RecPath) {
-  char nav[512], mvt[512], orig[512];
+  char nav[BOX_SIDECAR_PATH_SIZE], mvt[BOX_SIDECAR_PATH_SIZE], orig[BOX_SIDECAR_PATH_SIZE];
   if (!RecPath || !NavName(RecPath, ".nav", nav, sizeof nav) ||
       !NavName(RecPath, ".nav.Mvt", mvt, sizeof mvt) ||
       !NavName(RecPath, ".nav.orig", orig, sizeof orig))

@@ -111,7 +111,7 @@ static void SleepOneMs(void) {
 
 int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   TYPE_ThreadCommMvt &t = ThreadCommMvt;
-  char host[HOST_PATH_SIZE], navBox[512], navHost[HOST_PATH_SIZE];
+  char host[HOST_PATH_SIZE], navBox[BOX_SIDECAR_PATH_SIZE], navHost[HOST_PATH_SIZE];
 
   WriteLog(Gen->StartLine);
   if (VPID == 0) {

@@ -17,10 +17,14 @@ constexpr size_t BOX_PATH_SIZE = 512;
 // The longest box root a host may set is BOX_ROOT_SIZE - 1 bytes; the
 // simulator refuses a longer one.
 constexpr size_t BOX_ROOT_SIZE = 1536;
-// Room for the host path of any box path: the root in front of the box path
-// and the terminator. Every buffer that receives BoxPath's result is this big,
+// A recording's box path with an ending the plug-in appends to it (".inf",
+// ".nav", the nav job's ".nav.Mvt" and ".nav.orig"): a recording whose own
+// path fits the box keeps room for the names of its files.
+constexpr size_t BOX_SIDECAR_PATH_SIZE = BOX_PATH_SIZE + 16;
+// Room for the host path of any box path (a recording's name with its ending
+// too): the root in front of the box path and the terminator. Every buffer that receives BoxPath's result is this big,
 // so no path the box can hold is ever cut short on the host.
-constexpr size_t HOST_PATH_SIZE = BOX_ROOT_SIZE + BOX_PATH_SIZE;
+constexpr size_t HOST_PATH_SIZE = BOX_ROOT_SIZE + BOX_SIDECAR_PATH_SIZE;
 // Room for a host path quoted for the shell by ShellQuote: at worst four bytes
 // per quote, two quotes around it.
 constexpr size_t HOST_PATH_QUOTED_SIZE = 4 * HOST_PATH_SIZE + 2;
