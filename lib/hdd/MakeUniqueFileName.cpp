@@ -5,7 +5,8 @@
 #include "lib/hdd/hdd.h"
 #include "lib/hdd/hdd_impl.h"
 
-// Rewrites FileName in place with the first name for which no file exists:
+// Rewrites FileName in place with the first name under which nothing exists
+// (not even a dangling link, which a rename could not take without replacing it):
 // the name without number suffix, then the counter from 2 (or from the number
 // the name carried) upwards; a header or nav name yields its recording's name.
 // Only the name itself is tested. The buffer must have room for the suffix.
@@ -22,7 +23,7 @@ void MakeUniqueFileName(char *FileName) {
   char cand[HDD_PATH_SIZE];
   int n = snprintf(cand, sizeof cand, "%s%s%s%s", path, name, ext, marker);
   if (n <= 0 || (size_t)n >= sizeof cand) return;
-  while (HDD_Exist(cand)) {
+  while (HDD_Exist(cand) || HDD_EntryExists(cand)) {
     n = snprintf(cand, sizeof cand, "%s%s-%d%s%s", path, name, counter, ext, marker);
     if (n <= 0 || (size_t)n >= sizeof cand) return;
     counter++;

@@ -12,8 +12,7 @@
 #include "lib/trace/trace.h"
 #include "platform/boxpath.h"
 
-// True when the box path names anything at all, a dangling link included.
-static int BoxEntryExists(const char *boxPath) {
+int HDD_EntryExists(const char *boxPath) {
   char host[HOST_PATH_SIZE];
   struct stat st;
   if (!BoxPath(boxPath, host, sizeof host)) return 0;
@@ -112,7 +111,7 @@ void HDD_MakeUniqueSet(const char *OldPath, char *NewPath) {
   char side[HDD_PATH_SIZE];
   for (int k = 0; k < HDD_SIDECAR_COUNT; k++)
     has[k] = oRec && HDD_SidecarName(k, oPath, oName, oExt, oIndex, oDel, side) &&
-             BoxEntryExists(side);
+             HDD_EntryExists(side);
 
   char nPath[HDD_PATH_SIZE], nName[HDD_PATH_SIZE], nExt[HDD_PATH_SIZE];
   int nIndex = 0, nDel = 0;
@@ -127,10 +126,10 @@ void HDD_MakeUniqueSet(const char *OldPath, char *NewPath) {
     int n = index ? snprintf(cand, sizeof cand, "%s%s-%d%s%s", nPath, nName, index, nExt, marker)
                   : snprintf(cand, sizeof cand, "%s%s%s%s", nPath, nName, nExt, marker);
     if (n <= 0 || (size_t)n >= sizeof cand) return;  // no longer name fits; leave NewPath
-    int taken = HDD_Exist(cand) || BoxEntryExists(cand);
+    int taken = HDD_Exist(cand) || HDD_EntryExists(cand);
     for (int k = 0; !taken && k < HDD_SIDECAR_COUNT; k++) {
       if (!has[k]) continue;
-      if (!HDD_SidecarName(k, nPath, nName, nExt, index, nDel, side) || BoxEntryExists(side))
+      if (!HDD_SidecarName(k, nPath, nName, nExt, index, nDel, side) || HDD_EntryExists(side))
         taken = 1;
     }
     if (!taken) break;

@@ -7,6 +7,10 @@
 constexpr size_t HDD_PATH_SIZE = 512;
 constexpr size_t HDD_NAME_SIZE = 128;
 
+// 1 when the box path names anything at all, a dangling link included: such
+// a name is taken, since no rename may replace it.
+int HDD_EntryExists(const char *boxPath);
+
 // Number of sidecar kinds that travel with a recording.
 constexpr int HDD_SIDECAR_COUNT = 5;
 

@@ -139,11 +139,20 @@ TEST_F(HddTest, MakeUniqueFileNamePicksTheFirstFreeName) {
       {"Film.rec.del", {"Film.rec.del"}, "Film-2.rec.del"},
       // only the name itself is tested
       {"Film.rec", {"Film.rec.inf", "Film.cut"}, "Film.rec"},
+      // a dangling link holds its name ("@" marks a link to nowhere)
+      {"Film.rec", {"@Film.rec"}, "Film-2.rec"},
+      {"Film.rec", {"Film.rec", "@Film-2.rec"}, "Film-3.rec"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
     Reset("/mnt/hd/DataFiles/u");
-    for (const std::string &e : c.existing) Put("/mnt/hd/DataFiles/u/" + e);
+    for (const std::string &e : c.existing) {
+      if (e[0] == '@') {
+        ASSERT_EQ(symlink("Nowhere", Host("/mnt/hd/DataFiles/u/" + e.substr(1)).c_str()), 0);
+      } else {
+        Put("/mnt/hd/DataFiles/u/" + e);
+      }
+    }
     char buf[512];
     snprintf(buf, sizeof buf, "/mnt/hd/DataFiles/u/%s", c.name);
     MakeUniqueFileName(buf);
