@@ -11,7 +11,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <map>
@@ -22,6 +21,7 @@
 
 #include "tests/e2e/e2e_run.h"
 #include "tests/support/boxhost.h"
+#include "tests/support/command.h"
 
 namespace {
 
@@ -32,25 +32,11 @@ const char kLogBox[] = "ProgramFiles/Settings/Morvantide/Morvantide.log";
 
 // ---------------------------------------------------------------- shell
 
+// A word for the shell, whatever it holds.
 std::string Quote(const std::string &s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
-}
-
-// Runs a shell command; its exit status (128 + signal when killed), its
-// standard output in *out.
-int Shell(const std::string &cmd, std::string *out = nullptr) {
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  int status = pclose(p);
-  if (out) *out = text;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 // The one package the fixture made; "" when there is none or more than one.
