@@ -3,11 +3,15 @@
 #   -DMODE=list      its imports are exactly the names of the allow-list
 #   -DMODE=uclibc    every name of the allow-list and every import is defined
 #                    by the receiver's C library, the uClibc-ng of UCLIBC_SYSROOT
-#   -DMODE=selftest  both checks, given a list that lacks an import, one with a
-#                    name that is not imported and one with a name uClibc lacks,
+#   -DMODE=selftest  both checks, given the plug-in's imports less one, plus a
+#                    name it does not import and plus a name uClibc lacks,
 #                    report exactly that name
+#   -DMODE=load      LOADER, a program of uClibc run by its own loader under
+#                    QEMU, loads the plug-in with every symbol bound beside
+#                    libtap.so, and fails to without it
 # and -DNM=<cross nm> -DTAP=<Morvantide.tap> -DLIBTAP=<libtap.so>
-#     -DLIST=<allow-list> -DUCLIBC_SYSROOT=<sysroot>.
+#     -DLIST=<allow-list> -DUCLIBC_SYSROOT=<sysroot> -DQEMU=<qemu-mipsel>
+#     -DLOADER=<uclibc-loader>.
 #
 # An import is an undefined, non-weak dynamic symbol of the plug-in that
 # libtap.so (the TAP API) does not define: what the firmware's C library must
@@ -167,21 +171,43 @@ elseif(MODE STREQUAL "uclibc")
   list(LENGTH defined n)
   message(STATUS "every listed and imported name is among the ${n} of uClibc")
 elseif(MODE STREQUAL "selftest")
+  # Lists made from the plug-in's real imports, so that this check does not
+  # depend on the committed list being up to date.
   tap_imports(imports)
-  read_list("${LIST}" listed)
   uclibc_definitions(defined)
-  list(GET listed 0 first)
-  set(lacking ${listed})
+  list(GET imports 0 first)
+  set(lacking ${imports})
   list(REMOVE_AT lacking 0)
   compare_with_list("${imports}" "${lacking}" "${listname}" problems)
   expect_one("${problems}" "Morvantide.tap imports ${first}, which ${listname} does not list")
-  set(extra ${listed} zzz_not_imported)
+  set(extra ${imports} zzz_not_imported)
   compare_with_list("${imports}" "${extra}" "${listname}" problems)
   expect_one("${problems}" "${listname} lists zzz_not_imported, which Morvantide.tap no longer imports")
   # glibc's name for sscanf in strict C++ builds: uClibc has no such function.
-  set(glibc ${listed} __isoc99_sscanf)
+  set(glibc ${imports} __isoc99_sscanf)
   compare_with_uclibc("${glibc}" "listed" "${defined}" problems)
   expect_one("${problems}" "__isoc99_sscanf \\(listed\\) is not defined by the receiver's C library")
+elseif(MODE STREQUAL "load")
+  # qemu's -L makes the loader's absolute paths (/lib/ld-uClibc.so.1,
+  # /lib/libc.so.1) those of the sysroot; libtap.so comes from its own folder.
+  get_filename_component(libtap_dir "${LIBTAP}" DIRECTORY)
+  # uClibc's loader says no more than "File not found" for a missing library.
+  set(paths "${libtap_dir}" /nonexistent)
+  set(statuses 0 1)
+  set(sayings "^loaded\n$" "^File not found\n$")
+  foreach(i RANGE 1)
+    list(GET paths ${i} path)
+    list(GET statuses ${i} status)
+    list(GET sayings ${i} says)
+    execute_process(COMMAND ${QEMU} -L ${UCLIBC_SYSROOT} -E LD_LIBRARY_PATH=${path} ${LOADER} ${TAP}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc STREQUAL status OR NOT out MATCHES "${says}")
+      message(FATAL_ERROR "with LD_LIBRARY_PATH=${path} the uClibc process should end with "
+              "status ${status}; it ended with ${rc}, saying: ${out}${err}")
+    endif()
+    string(STRIP "${out}" out)
+    message(STATUS "LD_LIBRARY_PATH=${path}: status ${rc}, \"${out}\"")
+  endforeach()
 else()
-  message(FATAL_ERROR "MODE must be list, uclibc or selftest")
+  message(FATAL_ERROR "MODE must be list, uclibc, selftest or load")
 endif()
