@@ -5,11 +5,8 @@
 #include "app/FileList.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/InfTools.h"
 #include "app/Log.h"
@@ -22,6 +19,7 @@
 #include "lib/time/time.h"
 #include "nav/InfRebuild.h"
 #include "nav/Orphans.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 
@@ -32,31 +30,57 @@ static constexpr dword kOldestTrustedTime = 0xD0790000;
 // them itself.
 static const char kADFolder[] = "/mnt/hd/DataFiles/AutoDescramble";
 static const char kTimeShiftFolder[] = "/mnt/hd/DataFiles/TimeShift";
+// The folder of the two lists.
+static const char kWorkFolder[] = "/mnt/hd/tmp";
 
 static char FileListLog[512];
-
-// Runs a shell command built from a fixed text and one mapped, quoted box path.
-static void RunWithPath(const char *prefix, const char *boxPath) {
-  // Static: the file list is built on the firmware's thread only.
-  static char quoted[HOST_PATH_QUOTED_SIZE], cmd[HOST_PATH_QUOTED_SIZE + 64];
-  if (!BoxPathQuoted(boxPath, quoted, sizeof quoted)) return;
-  snprintf(cmd, sizeof cmd, "%s%s", prefix, quoted);
-  // Failures show later: a missing raw list is reported when it is opened.
-  int rc = system(cmd);
-  (void)rc;
-}
 
 // The find command of the pass. Paths are mapped and quoted, so a box root or
 // folder name cannot change the command.
 static int BuildFindCommand(const char *folder, int recursive, int otherFileSystems, char *cmd,
                             size_t size) {
-  static char find[HOST_PATH_QUOTED_SIZE], dir[HOST_PATH_QUOTED_SIZE], raw[HOST_PATH_QUOTED_SIZE];
-  if (!BoxPathQuoted("/bin/find", find, sizeof find) ||
-      !BoxPathQuoted(folder, dir, sizeof dir) || !BoxPathQuoted(FILELIST_RAW, raw, sizeof raw))
+  static char find[HOST_PATH_QUOTED_SIZE], dir[HOST_PATH_QUOTED_SIZE];
+  if (!BoxPathQuoted("/bin/find", find, sizeof find) || !BoxPathQuoted(folder, dir, sizeof dir))
     return 0;
-  int n = snprintf(cmd, size, "%s %s -type f -name \"*.rec\" -o -name \"*.mpg\"%s%s >> %s", find,
-                   dir, recursive ? "" : " -maxdepth 1", otherFileSystems ? "" : " -xdev", raw);
+  int n = snprintf(cmd, size, "%s %s -type f -name \"*.rec\" -o -name \"*.mpg\"%s%s", find, dir,
+                   recursive ? "" : " -maxdepth 1", otherFileSystems ? "" : " -xdev");
   return n > 0 && (size_t)n < size;
+}
+
+// A work file made anew at boxPath, never written through whatever stood in
+// its place (which is logged when it was no regular file). Null on failure.
+static FILE *CreateWorkFile(const char *boxPath) {
+  int replaced = 0;
+  FILE *f = BoxFcreateNew(boxPath, "w", &replaced);
+  if (replaced) LogReplacedWorkFile(boxPath, 0);
+  return f;
+}
+
+// Runs find and keeps what it prints in a new raw list. 1 when find ran; else
+// no raw list is left, so that a find that could not run never passes for an
+// empty disk.
+static int ListRecordings(const char *folder, int recursive, int otherFileSystems) {
+  static char cmd[2 * HOST_PATH_QUOTED_SIZE + 128];
+  if (!BuildFindCommand(folder, recursive, otherFileSystems, cmd, sizeof cmd)) return 0;
+  FILE *raw = CreateWorkFile(FILELIST_RAW);
+  if (!raw) return 0;
+  int ran = 0;
+  // The plug-in writes the list itself: a shell's ">>" would follow a link
+  // planted in the list's place.
+  FILE *found = popen(cmd, "r");
+  if (found) {
+    static char block[4096];
+    size_t n;
+    int written = 1;
+    while ((n = fread(block, 1, sizeof block, found)) > 0)
+      written = fwrite(block, 1, n, raw) == n && written;
+    int rc = pclose(found);
+    ran = written && rc != -1 &&
+          !(WIFEXITED(rc) && (WEXITSTATUS(rc) == 126 || WEXITSTATUS(rc) == 127));
+  }
+  if (fclose(raw) != 0) ran = 0;
+  if (!ran) BoxUnlink(FILELIST_RAW);
+  return ran;
 }
 
 // Turns a host path printed by find back into its box path, in place. 0 when
@@ -71,13 +95,6 @@ static int ToBoxPath(char *line, size_t size, const char *folder) {
   memmove(line + fl, line + hl, ll - hl + 1);
   memcpy(line, folder, fl);
   return 1;
-}
-
-// 1 when the box path is a regular file.
-static int IsRegularFile(const char *path) {
-  char host[HOST_PATH_SIZE];
-  struct stat st;
-  return BoxPath(path, host, sizeof host) && lstat(host, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 uint8_t FileListFlags(const char *path, byte Crypt, byte Scanned, byte DoNotScan,
@@ -191,26 +208,19 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
   TotalFileSize = 0;
   if (!folder || !folder[0]) return 0;
 
-  RunWithPath("mkdir -p ", "/mnt/hd/tmp");
-  RunWithPath("rm -f ", FILELIST_RAW);
-  static char cmd[3 * HOST_PATH_QUOTED_SIZE + 128];
-  char rawHost[HOST_PATH_SIZE], listHost[HOST_PATH_SIZE];
-  int found = 0;
-  if (BuildFindCommand(folder, recursive, otherFileSystems, cmd, sizeof cmd)) {
-    int rc = system(cmd);
-    // The shell creates the raw list before it looks for find; a find that
-    // could not be run must not pass for an empty disk.
-    found = rc != -1 && !(WIFEXITED(rc) && (WEXITSTATUS(rc) == 126 || WEXITSTATUS(rc) == 127));
-  }
-  if (!found && BoxPath(FILELIST_RAW, rawHost, sizeof rawHost)) unlink(rawHost);
-
-  FILE *raw = BoxPath(FILELIST_RAW, rawHost, sizeof rawHost) ? fopen(rawHost, "r") : nullptr;
+  // The work folder must be a real one: a link in its place would take both
+  // lists out of the disk.
+  int replaced = 0;
+  BoxMakeFolder(kWorkFolder, 0777, &replaced);
+  if (replaced) LogReplacedWorkFile(kWorkFolder, 1);
+  FILE *raw = ListRecordings(folder, recursive, otherFileSystems)
+                  ? BoxFopenRegular(FILELIST_RAW, "r")
+                  : nullptr;
   if (!raw) {
     WriteLog("Failed to open the file list");
     return 0;
   }
-  FILE *out =
-      BoxPath(FILELIST_PROCESS, listHost, sizeof listHost) ? fopen(listHost, "w") : nullptr;
+  FILE *out = CreateWorkFile(FILELIST_PROCESS);
   if (!out) {
     fclose(raw);
     WriteLog("Failed to create the process list");
@@ -238,9 +248,16 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
     char *slash = strrchr(line, '/');
     if (slash > line && slash[-1] == '-') continue;  // folder name ends in '-'
     // Only what find was asked for, and still there: a line feed in a file
-    // name splits it into pieces that must not pass for recordings.
-    if (!(StringEndsWith(line, ".rec") || StringEndsWith(line, ".mpg")) || !IsRegularFile(line))
+    // name splits it into pieces that must not pass for recordings. A piece
+    // may name a path through a link out of the disk, so every folder below
+    // the disk must be a real one and the recording a regular file.
+    if (!(StringEndsWith(line, ".rec") || StringEndsWith(line, ".mpg"))) continue;
+    if (!BoxIsRegularFile(line)) {
+      snprintf(FileListLog, sizeof FileListLog,
+               "Skipped '%s': not a regular file reached without a link", line);
+      WriteLog(FileListLog);
       continue;
+    }
     if (HandleRecording(line, out, lastFolder))
       listed++;
     else
@@ -249,7 +266,7 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
   fclose(raw);
   fclose(out);
 
-  found = listed + skipped;
+  int found = listed + skipped;
   snprintf(FileListLog, sizeof FileListLog, "%d file%s found, %d file%s marked for Mvt processing.",
            found, found == 1 ? "" : "s", listed, listed == 1 ? "" : "s");
   WriteLog(FileListLog);

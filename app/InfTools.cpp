@@ -1,18 +1,16 @@
 // Single-field accessors of the ".inf" recording header. Every call opens the
 // information file, touches one field at its fixed offset and closes the file;
-// nothing is cached, so the calls are safe from any thread.
+// nothing is cached, so the calls are safe from any thread. A header that is a
+// link, or lies behind one, is neither read nor written.
 #include "app/InfTools.h"
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include "app/TSTools.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 // Start times up to this one (MJD 53369, 30 Dec 2004 00:00) are not trusted.
 static constexpr dword INF_OLDEST_VALID_TIME = 0xD0790000;
@@ -38,18 +36,18 @@ static int InfName(const char *path, char *out) {
   return n > 0 && n < 512;
 }
 
-// Opens the information file of path in mode; null when it cannot be opened.
+// Opens the information file of path in mode ("rb" or "r+b"); null when it
+// cannot be opened. Only a regular file reached without a link counts: a
+// header linked elsewhere (into another disk, or the PC's own files under the
+// simulator) is neither read nor written.
 static FILE *OpenInf(const char *path, const char *mode) {
-  char name[512], host[HOST_PATH_SIZE];
-  if (!InfName(path, name) || BoxPath(name, host, sizeof host) == nullptr) return nullptr;
-  return fopen(host, mode);
+  char name[512];
+  if (!InfName(path, name)) return nullptr;
+  return BoxFopenRegular(name, mode);
 }
 
 // Deletes a box path (an empty sidecar must not survive).
-static void UnlinkBoxPath(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  if (BoxPath(boxPath, host, sizeof host) != nullptr) unlink(host);
-}
+static void UnlinkBoxPath(const char *boxPath) { BoxUnlink(boxPath); }
 
 // Reads n bytes at offset; 0 when the file cannot be opened. A short file
 // leaves the rest of out as the caller initialised it.
@@ -224,19 +222,11 @@ bool hasNAV(const char *RecPath) {
 }
 
 bool HDD_RepairTimeStamp(const char *path, dword *TimeOut) {
-  struct stat st;
-  char host[HOST_PATH_SIZE];
-  if (path == nullptr || path[0] == '\0' || BoxPath(path, host, sizeof host) == nullptr ||
-      lstat(host, &st) != 0)
-    return false;
+  if (path == nullptr || path[0] == '\0' || !BoxIsRegularFile(path)) return false;
   dword start = GetTimeStampFromInf(path);
   if (start <= INF_OLDEST_VALID_TIME) return false;
-  struct timeval tv[2];
-  tv[0].tv_sec = st.st_atime;
-  tv[0].tv_usec = 0;
-  tv[1].tv_sec = (time_t)TF2UnixTime(start);
-  tv[1].tv_usec = 0;
-  if (utimes(host, tv) != 0) return false;
+  // The access time stays; a link in the file's place is never followed.
+  if (!BoxSetFileTimes(path, -1, (long long)TF2UnixTime(start))) return false;
   if (TimeOut != nullptr) *TimeOut = start;
   return true;
 }

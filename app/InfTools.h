@@ -47,5 +47,6 @@ bool hasINF(const char *path);
 // True when RecPath + ".nav" is non-empty; otherwise deletes that name.
 bool hasNAV(const char *RecPath);
 // Sets the file's modification time from the header's start time (when later
-// than 30 Dec 2004 00:00); *TimeOut (may be null) gets the TF time. 1 on success.
+// than 30 Dec 2004 00:00); *TimeOut (may be null) gets the TF time. 1 on success;
+// 0 also for a file that is a link or lies behind one (never followed).
 bool HDD_RepairTimeStamp(const char *path, dword *TimeOut);

@@ -7,11 +7,12 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include "lib/time/time.h"
 #include "lib/trace/trace.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 pthread_mutex_t LogMutex = PTHREAD_MUTEX_INITIALIZER;
@@ -42,19 +43,28 @@ void LogEntry_ThreadSafe(const char *path, const char *name, int echo, int timeF
   if (stamp[0]) strcat(stamp, " ");
 
   if (path && path[0]) {
-    char hostPath[HOST_PATH_SIZE];
-    if (BoxPath(path, hostPath, sizeof hostPath)) {
-      int fd = open(hostPath, O_WRONLY | O_APPEND | O_CREAT, 0666);
-      if (fd >= 0) {
+    // Appended only while it is a regular file: a link in its place (into
+    // another disk or the PC's own files) is replaced, never written through.
+    int replaced = 0;
+    int fd = BoxOpenAppend(path, 0666, &replaced);
+    if (fd >= 0) {
+      if (replaced) {
+        char note[BOX_PATH_SIZE + 80];
+        snprintf(note, sizeof note,
+                 "'%s' was not a regular file and has been replaced by a new one", path);
         WriteAll(fd, stamp, strlen(stamp));
-        WriteAll(fd, text, strlen(text));
+        WriteAll(fd, note, strlen(note));
         WriteAll(fd, "\r\n", 2);
-        close(fd);
-        // The box's own clock, not the PC's, dates the file.
-        struct utimbuf times;
-        times.actime = times.modtime = (time_t)PvrTimeToLinux(Now(nullptr));
-        utime(hostPath, &times);
       }
+      WriteAll(fd, stamp, strlen(stamp));
+      WriteAll(fd, text, strlen(text));
+      WriteAll(fd, "\r\n", 2);
+      // The box's own clock, not the PC's, dates the file.
+      struct timespec times[2];
+      times[0].tv_sec = times[1].tv_sec = (time_t)PvrTimeToLinux(Now(nullptr));
+      times[0].tv_nsec = times[1].tv_nsec = 0;
+      futimens(fd, times);
+      close(fd);
     }
   }
 
@@ -83,4 +93,11 @@ void WriteLog(const char *text) {
   }
   LogEntry_ThreadSafe(kLogPath, "Morvantide", 1, 5, text);
   pthread_mutex_unlock(&LogMutex);
+}
+
+void LogReplacedWorkFile(const char *boxPath, int folder) {
+  char line[BOX_PATH_SIZE + 80];
+  snprintf(line, sizeof line, "'%s' was not a %s and has been replaced by a new one",
+           boxPath ? boxPath : "", folder ? "folder" : "regular file");
+  WriteLog(line);
 }

@@ -2,14 +2,18 @@
 // recording played through its .inf or through a link is still found.
 #include "app/Tools.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/InfTools.h"
+#include "app/Log.h"
 #include "lib/hdd/hdd.h"
 #include "lib/recheader/recheader.h"
 #include "lib/text/text.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 #include "platform/tap.h"
 
@@ -55,10 +59,12 @@ int isRecording(const char *path) {
 }
 
 int hasTrimwell(void) {
-  char host[HOST_PATH_SIZE];
-  struct stat st;
-  if (!BoxPath(TRIMWELL_PATH, host, sizeof host) || stat(host, &st) != 0) return 0;
-  chmod(host, 0555);
+  // Only a regular file counts: the mode of whatever a link there points to
+  // is not ours to change.
+  int fd = BoxOpenRegular(TRIMWELL_PATH, O_RDONLY);
+  if (fd < 0) return 0;
+  fchmod(fd, 0555);
+  close(fd);
   return 1;
 }
 
@@ -76,6 +82,14 @@ int MoveToAutoDescramble(const char *path) {
   if (n >= sizeof folder) return 0;
   memcpy(folder, path, n);
   folder[n] = '\0';
+  // A link in the folder's place would carry the recording out of the disk.
+  if (!BoxIsRealFolder(AUTODESCRAMBLE_DIR)) {
+    char line[BOX_PATH_SIZE + 64];
+    snprintf(line, sizeof line, "  ...'%.*s' is not a real folder: not moved",
+             (int)(sizeof AUTODESCRAMBLE_DIR - 2), AUTODESCRAMBLE_DIR);
+    WriteLog(line);
+    return 0;
+  }
   // The folder is given with its '/', so that a missing folder makes the move
   // fail instead of reading the name as a file in the parent folder.
   HDD_Move(slash + 1, folder, AUTODESCRAMBLE_DIR);

@@ -10,14 +10,16 @@
 int isPlayback(const char *path);
 // 1 when one of the recording slots writes into this file (same inode); else 0.
 int isRecording(const char *path);
-// 1 when the stripping tool "/mnt/hd/ProgramFiles/Trimwell" exists; its mode is
-// then set to read and execute for everybody. Else 0.
+// 1 when the stripping tool "/mnt/hd/ProgramFiles/Trimwell" exists as a regular
+// file (a link there does not count); its mode is then set to read and execute
+// for everybody. Else 0.
 int hasTrimwell(void);
 // Sets mvt_HasBeenScanned in the recording's .inf, leaving the other flags.
 void SetMvtScannedFlag(const char *path);
 // Moves the recording and its sidecars from its folder into
-// "/mnt/hd/DataFiles/AutoDescramble". A path without '/' is left alone.
-// Always returns 0.
+// "/mnt/hd/DataFiles/AutoDescramble". A path without '/' is left alone, and so
+// is every recording while that folder is no real folder (a link, say): that
+// is logged. Always returns 0.
 int MoveToAutoDescramble(const char *path);
 // Writes "%d B", "%.1f kB", "%.1f MB", "%.1f GB" or "%.1f TB" for size into out
 // (at least 24 bytes); nothing happens when out is null.

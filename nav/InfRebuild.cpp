@@ -15,6 +15,7 @@
 #include "lib/recheader/recheader.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 static char DebugStringThread[512];
@@ -342,15 +343,16 @@ static int AnalyseEITUnit(const PSBufferSlot *unit, word serviceId, byte *Image)
   return 0;
 }
 
+// Writes the header into a new file (never through a link standing in its place).
 static int WriteImage(const char *RecPath, const byte *Image) {
-  char boxInf[INFR_PATH_SIZE], hostInf[HOST_PATH_SIZE];
+  char boxInf[INFR_PATH_SIZE];
   int n = snprintf(boxInf, sizeof boxInf, "%s.inf", RecPath);
-  if (n < 0 || (size_t)n >= sizeof boxInf || !BoxPath(boxInf, hostInf, sizeof hostInf)) return 0;
-  FILE *f = fopen(hostInf, "w");
+  if (n < 0 || (size_t)n >= sizeof boxInf) return 0;
+  FILE *f = BoxFcreateNew(boxInf, "w", nullptr);
   if (f == nullptr) return 0;
   bool ok = fwrite(Image, 1, INF_SIZE, f) == INF_SIZE;
   ok = (fclose(f) == 0) && ok;
-  if (!ok) unlink(hostInf);  // a short .inf would pass for a usable one
+  if (!ok) BoxUnlink(boxInf);  // a short .inf would pass for a usable one
   return ok ? 1 : 0;
 }
 

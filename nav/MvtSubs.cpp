@@ -17,6 +17,7 @@
 #include "lib/trace/trace.h"
 #include "nav/NavJob.h"
 #include "osd/OSD.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 TYPE_ThreadCommMvt ThreadCommMvt;
@@ -171,10 +172,7 @@ static int NavName(const char *RecPath, const char *suffix, char *out, size_t si
   return n > 0 && (size_t)n < size;
 }
 
-static int HostUnlink(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  return BoxPath(boxPath, host, sizeof host) && unlink(host) == 0;
-}
+static int HostUnlink(const char *boxPath) { return BoxUnlink(boxPath); }
 
 static int HostRename(const char *from, const char *to) {
   char hf[HOST_PATH_SIZE], ht[HOST_PATH_SIZE];

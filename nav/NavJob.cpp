@@ -14,6 +14,7 @@
 #include "lib/psbuffer/psbuffer.h"
 #include "nav/MvtSubs.h"
 #include "nav/Mvt_FrameCounter.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 constexpr int NAVJOB_BLOCK_UNITS = 10000;                  // units per read
@@ -111,7 +112,7 @@ static void SleepOneMs(void) {
 
 int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   TYPE_ThreadCommMvt &t = ThreadCommMvt;
-  char host[HOST_PATH_SIZE], navBox[BOX_SIDECAR_PATH_SIZE], navHost[HOST_PATH_SIZE];
+  char host[HOST_PATH_SIZE], navBox[BOX_SIDECAR_PATH_SIZE];
 
   WriteLog(Gen->StartLine);
   if (VPID == 0) {
@@ -138,8 +139,12 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   Shared64Store(&t.FileSize, size > 0 ? (uint64_t)size : 0);
   fseeko(fRec, 0, SEEK_SET);
 
+  // The temporary nav is made anew: a leftover is removed first, and a link
+  // planted in its place is replaced, never written through.
   int nameOk = snprintf(navBox, sizeof navBox, "%s.nav.Mvt", RecPath) < (int)sizeof navBox;
-  FILE *fNav = nameOk && BoxPath(navBox, navHost, sizeof navHost) ? fopen(navHost, "w+") : nullptr;
+  int replaced = 0;
+  FILE *fNav = nameOk ? BoxFcreateNew(navBox, "w+", &replaced) : nullptr;
+  if (replaced) LogReplacedWorkFile(navBox, 0);
   if (!fNav) {
     NavLogPath("  ...failed to open the nav file '%s'", navBox);
     fclose(fRec);

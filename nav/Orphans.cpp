@@ -12,7 +12,7 @@
 #include "app/TSTools.h"
 #include "lib/recheader/recheader.h"
 #include "lib/text/text.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 static char DebugString[512];
 
@@ -42,10 +42,15 @@ static int RecordingExists(char *rec, size_t size) {
 
 void RemoveOrphans(const char *DirPath) {
   if (!DirPath || !DirPath[0]) return;
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(DirPath, host, sizeof host)) return;
-  DIR *dir = opendir(host);
-  if (!dir) return;
+  // Only a real folder is cleaned: one reached through a link may lie
+  // outside the disk.
+  int fd = BoxOpenFolder(DirPath);
+  if (fd < 0) return;
+  DIR *dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
 
   struct dirent *de;
   while ((de = readdir(dir)) != nullptr) {
@@ -67,9 +72,7 @@ void RemoveOrphans(const char *DirPath) {
     rec[len - strlen(ext)] = '\0';
     if (RecordingExists(rec, sizeof rec)) continue;
 
-    char hostSide[HOST_PATH_SIZE];
-    if (!BoxPath(side, hostSide, sizeof hostSide)) continue;
-    if (unlink(hostSide) == 0) {
+    if (BoxUnlink(side)) {
       // A line too long for the buffer is logged cut.
       if (snprintf(DebugString, sizeof DebugString, "Removed orphaned '%s'", side) < 0)
         DebugString[0] = '\0';
