@@ -5,18 +5,21 @@
 // start, copy flag set) and settled: a copy short by at most ADFCMaxTimeDiff
 // seconds is kept and the rest removed, or after ADFCMaxTries copies without
 // one the whole group goes to /DataFiles/AutoDescramble_Failed.
+// The walk trusts no link, whatever the firmware's folder search says: a link
+// can lead out of the disk, alias a folder under a second name or loop back,
+// so only real folders are entered, each once by device and inode, only regular
+// files take part, and a deletion never hits the file that is kept.
 #include "autodescramble/ADFailCheckSub.h"
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/Log.h"
 #include "app/Settings.h"
 #include "lib/hdd/hdd.h"
 #include "lib/recheader/recheader.h"
 #include "lib/trace/trace.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 int32_t ADFCState = ADFC_Init;
@@ -32,6 +35,13 @@ static const char kDoneDir[] = "/DataFiles/AutoDescramble_Erledigt";
 static const char kDiskRoot[] = "/mnt/hd";
 static const dword kDirListSize = 4096;
 
+// Folders entered by this check, by device and inode.
+struct ADFCFolderId {
+  unsigned long long dev, ino;
+};
+static ADFCFolderId ADFCVisited[ADFC_MAX_FOLDERS];
+static int ADFCVisitedCount = 0;
+
 static const char *const kStepNames[] = {
     "ADFC_Init", "ADFC_ADDirFileCount", "ADFC_ADDirFileScan", "ADFC_FullScan",
     "ADFC_Sort", "ADFC_Analyze",        "ADFC_Done",
@@ -39,6 +49,37 @@ static const char *const kStepNames[] = {
 static_assert(sizeof kStepNames / sizeof kStepNames[0] == ADFC_Done + 1, "step names");
 
 // ---------------------------------------------------------------- helpers
+// The box path "/mnt/hd" + Folder [+ "/" + Name] in out (BOX_PATH_SIZE bytes);
+// 0 when it does not fit.
+static int DiskPath(const char *Folder, const char *Name, char *out) {
+  int n = Name ? snprintf(out, BOX_PATH_SIZE, "%s%s/%s", kDiskRoot, Folder, Name)
+               : snprintf(out, BOX_PATH_SIZE, "%s%s", kDiskRoot, Folder);
+  return n > 0 && n < (int)BOX_PATH_SIZE;
+}
+
+// 1 when Name in the platform folder Folder is a regular file reached without
+// any link (the firmware's own answer may have followed one).
+static int IsRegularIn(const char *Folder, const char *Name) {
+  char path[BOX_PATH_SIZE];
+  return DiskPath(Folder, Name, path) && BoxIsRegularFile(path);
+}
+
+// Marks the platform folder Folder as entered. 0 when it is no real folder,
+// was entered before under any name, or the table of entered folders is full.
+static int EnterOnce(const char *Folder) {
+  char path[BOX_PATH_SIZE];
+  unsigned long long dev = 0, ino = 0;
+  if (!DiskPath(Folder, nullptr, path) || !BoxIsRealFolder(path) || !BoxFileId(path, &dev, &ino))
+    return 0;
+  for (int i = 0; i < ADFCVisitedCount; i++)
+    if (ADFCVisited[i].dev == dev && ADFCVisited[i].ino == ino) return 0;
+  if (ADFCVisitedCount >= ADFC_MAX_FOLDERS) return 0;
+  ADFCVisited[ADFCVisitedCount].dev = dev;
+  ADFCVisited[ADFCVisitedCount].ino = ino;
+  ADFCVisitedCount++;
+  return 1;
+}
+
 // Reads the header file Name of the current folder and decodes it. 1 when it
 // decodes with a recording start time; 0 for a file that cannot be opened or
 // read, a header of another kind, or a start time of 0. Only the first
@@ -88,33 +129,34 @@ static int RecordingName(const char *InfName, char *out, size_t outSize) {
   return 1;
 }
 
-// 1 when the recording of header InfName exists in the current folder: the
-// name without ".inf", or the name without its last eight characters plus
-// ".mpg" (an ".mpg" recording whose header carries a ".rec.inf" name).
-static int RecordingExists(const char *InfName) {
+// 1 when the recording of header InfName exists in the current folder
+// (Folder in the platform form) as a regular file: the name without ".inf", or
+// the name without its last eight characters plus ".mpg" (an ".mpg" recording
+// whose header carries a ".rec.inf" name).
+static int RecordingExists(const char *Folder, const char *InfName) {
   char name[128];
   if (!RecordingName(InfName, name, sizeof name)) return 0;
-  if (TAP_Hdd_Exist(name)) return 1;
+  if (TAP_Hdd_Exist(name) && IsRegularIn(Folder, name)) return 1;
   size_t len = strlen(InfName);
   if (len <= 8) return 0;
   snprintf(name, sizeof name, "%.*s.mpg", (int)(len - 8), InfName);
-  return TAP_Hdd_Exist(name);
+  return TAP_Hdd_Exist(name) && IsRegularIn(Folder, name);
 }
 
-// Unlinks one box path ("/mnt/hd/..."); a file that is gone is passed over.
-static void UnlinkBox(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  if (BoxPath(boxPath, host, sizeof host)) unlink(host);
-}
-
-// Creates a folder of the disk (box path); one that exists is fine. 1 when
-// the folder is there afterwards.
+// Creates a folder of the disk (box path); one that exists is fine. 1 when a
+// real folder is there afterwards: one that is a link (which would carry the
+// recordings moved into it out of the disk) is refused and logged.
 static int MakeBoxDir(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(boxPath, host, sizeof host)) return 0;
-  mkdir(host, 0777);
-  struct stat st;
-  return stat(host, &st) == 0 && S_ISDIR(st.st_mode);
+  if (BoxIsRealFolder(boxPath)) return 1;
+  if (BoxFileId(boxPath, nullptr, nullptr)) {
+    // A file there simply makes the move fail; a link is worth a word.
+    if (BoxIsRegularFile(boxPath)) return 0;
+    char line[BOX_PATH_SIZE + 64];
+    snprintf(line, sizeof line, "'%s' is not a real folder: nothing is moved there", boxPath);
+    WriteLog(line);
+    return 0;
+  }
+  return BoxMakeFolder(boxPath, 0777, nullptr);
 }
 
 // Moves the recording of entry e with its sidecars into the folder ToDir; 1
@@ -130,21 +172,41 @@ static int MoveEntry(const ADFCFileEntry *e, const char *ToDir) {
   return HDD_Move(name, e->Folder, dir);
 }
 
+// The header, recording and nav box paths of entry e (BOX_PATH_SIZE bytes
+// each); 0 when they do not fit.
+static int MemberFiles(const ADFCFileEntry *e, char files[3][BOX_PATH_SIZE]) {
+  int n = snprintf(files[0], BOX_PATH_SIZE, "%s%s/%s", kDiskRoot, e->Folder, e->InfName);
+  if (n <= 4 || n >= (int)BOX_PATH_SIZE) return 0;
+  memcpy(files[1], files[0], (size_t)n - 4);
+  files[1][n - 4] = '\0';
+  memcpy(files[2], files[1], (size_t)n - 4);
+  memcpy(files[2] + n - 4, ".nav", 5);  // the same length as ".inf"
+  return 1;
+}
+
 // Deletes the members of group except the entry at kept and, when
-// keepOriginal, except the group's original.
+// keepOriginal, except the group's original. A file that is one of the kept
+// copy's own files under another name (a folder reached twice, a second link
+// to it) is never deleted.
 static void DeleteMembers(int group, int kept, int keepOriginal) {
+  char keep[3][BOX_PATH_SIZE];
+  ADFCFolderId keepId[3];
+  int keepKnown[3] = {0, 0, 0};
+  if (kept >= 0 && MemberFiles(&ADFCFileList[kept], keep))
+    for (int k = 0; k < 3; k++) keepKnown[k] = BoxFileId(keep[k], &keepId[k].dev, &keepId[k].ino);
   for (int i = 0; i < ADFCFileListCount; i++) {
     const ADFCFileEntry *e = &ADFCFileList[i];
     if (e->Group != group || i == kept) continue;
     if (keepOriginal && !e->IsCopy) continue;
-    char path[512];
-    int n = snprintf(path, sizeof path, "%s%s/%s", kDiskRoot, e->Folder, e->InfName);
-    if (n < 0 || n >= (int)sizeof path || n <= 4) continue;
-    UnlinkBox(path);
-    path[n - 4] = '\0';
-    UnlinkBox(path);
-    memcpy(path + n - 4, ".nav", 5);  // the same length as ".inf"
-    UnlinkBox(path);
+    char files[3][BOX_PATH_SIZE];
+    if (!MemberFiles(e, files)) continue;
+    for (int f = 0; f < 3; f++) {
+      unsigned long long dev = 0, ino = 0;
+      int same = 0;
+      if (BoxFileId(files[f], &dev, &ino))
+        for (int k = 0; k < 3; k++) same |= keepKnown[k] && keepId[k].dev == dev && keepId[k].ino == ino;
+      if (!same) BoxUnlink(files[f]);
+    }
   }
 }
 
@@ -204,6 +266,7 @@ int ADFCMoveDone(int group) {
 // ---------------------------------------------------------------- steps
 static void StepInit(void) {
   ADFCState = ADFC_ADDirFileCount;
+  ADFCVisitedCount = 0;
   StringDBInit(&ADFCDirList, kDirListSize);
   if (ADFCFileList == nullptr) {
     ADFCFileList = (ADFCFileEntry *)TAP_MemAlloc(sizeof(ADFCFileEntry) * ADFC_LIST_SIZE);
@@ -217,6 +280,18 @@ static void StepInit(void) {
 
 static void StepADDirFileCount(void) {
   TYPE_FolderEntry entry;
+  char path[BOX_PATH_SIZE];
+  DiskPath(kADDir, nullptr, path);
+  if (!BoxIsRealFolder(path)) {
+    // A link there would make recordings out of the disk take part.
+    if (BoxFileId(path, nullptr, nullptr)) {
+      char line[BOX_PATH_SIZE + 64];
+      snprintf(line, sizeof line, "'%s' is not a real folder: ADFC checks nothing", path);
+      WriteLog(line);
+    }
+    ADFCState = ADFC_Done;
+    return;
+  }
   // Without the folder there is nothing to check (and no search of another folder).
   if (!TAP_Hdd_ChangeDir(kADDir) || TAP_Hdd_FindFirst(&entry, "inf") == 0)
     ADFCState = ADFC_Done;
@@ -226,10 +301,11 @@ static void StepADDirFileCount(void) {
 
 static void StepADDirFileScan(void) {
   TYPE_FolderEntry entry;
-  if (TAP_Hdd_ChangeDir(kADDir)) {
+  // Entered now, so that no second name of it is searched for copies.
+  if (EnterOnce(kADDir) && TAP_Hdd_ChangeDir(kADDir)) {
     // Names first: reading a header must not disturb the folder search.
     for (dword more = TAP_Hdd_FindFirst(&entry, "inf"); more; more = TAP_Hdd_FindNext(&entry)) {
-      if (entry.attr != ATTR_NORMAL) continue;
+      if (entry.attr != ATTR_NORMAL || !IsRegularIn(kADDir, entry.name)) continue;
       RecHeaderInfo info;
       if (ReadHeader(entry.name, &info)) AddEntry(kADDir, entry.name, &info, 0, 0);
     }
@@ -252,19 +328,23 @@ static void StepFullScan(void) {
   const char *current = StringDBGet(&ADFCDirList, StringDBCurrent(&ADFCDirList));
   snprintf(folder, sizeof folder, "%s", current ? current : "");
   // A folder that cannot be entered is passed over: searching on in the
-  // previous folder would file its recordings under the wrong name.
-  if (folder[0] && TAP_Hdd_ChangeDir(folder)) {
+  // previous folder would file its recordings under the wrong name. So is a
+  // link, or a folder already searched under another name.
+  if (folder[0] && EnterOnce(folder) && TAP_Hdd_ChangeDir(folder)) {
     TYPE_FolderEntry entry;
     for (dword more = TAP_Hdd_FindFirst(&entry, "inf"); more; more = TAP_Hdd_FindNext(&entry)) {
       if (entry.attr == ATTR_FOLDER) {
-        char sub[512];
+        char sub[512], path[BOX_PATH_SIZE];
         int n = snprintf(sub, sizeof sub, "%s/%s", folder, entry.name);
-        if (n > 0 && n < (int)sizeof sub && strcmp(sub, kADDir) != 0) StringDBAdd(&ADFCDirList, sub);
+        if (n > 0 && n < (int)sizeof sub && strcmp(sub, kADDir) != 0 &&
+            DiskPath(sub, nullptr, path) && BoxIsRealFolder(path))
+          StringDBAdd(&ADFCDirList, sub);
         continue;
       }
-      if (entry.attr != ATTR_NORMAL) continue;
+      if (entry.attr != ATTR_NORMAL || !IsRegularIn(folder, entry.name)) continue;
       RecHeaderInfo info;
-      if (!ReadHeader(entry.name, &info) || !info.ADCopyFlag || !RecordingExists(entry.name))
+      if (!ReadHeader(entry.name, &info) || !info.ADCopyFlag ||
+          !RecordingExists(folder, entry.name))
         continue;
       int k = FindOriginal(&info);
       if (k >= 0) AddEntry(folder, entry.name, &info, 1, k);

@@ -34,6 +34,8 @@ enum : int32_t {
 // Room for this many entries; the last one is the exchange scratch entry.
 constexpr int ADFC_LIST_SIZE = 1000;
 constexpr int ADFC_MAX_ENTRIES = ADFC_LIST_SIZE - 1;
+// Folders one check enters at most (each once, by device and inode).
+constexpr int ADFC_MAX_FOLDERS = 2048;
 // Smallest difference a group starts with; copies this much shorter never count.
 constexpr dword ADFC_NO_DIFF = 10000;
 
