@@ -149,6 +149,17 @@ static void RepairTimeStamp(const char *path) {
   WriteLog(FileListLog);
 }
 
+// Repairs an invalid file name in place and logs the new name, so that the
+// log tells every rename of a recording.
+static void RepairFileName(char *path) {
+  char before[BOX_PATH_SIZE];
+  snprintf(before, sizeof before, "%s", path);
+  if (!FixInvalidFileName(path) || strcmp(before, path) == 0) return;
+  char line[2 * BOX_PATH_SIZE + 32];
+  snprintf(line, sizeof line, "Corrected file name '%s' to '%s'", before, path);
+  WriteLog(line);
+}
+
 // Repairs one recording and decides on it; 1 when it was listed.
 static int HandleRecording(char *path, FILE *out, char *lastFolder) {
   if (RemoveOrphanedFiles) {
@@ -159,7 +170,7 @@ static int HandleRecording(char *path, FILE *out, char *lastFolder) {
       RemoveOrphans(lastFolder);
     }
   }
-  if (FixFileNames) FixInvalidFileName(path);
+  if (FixFileNames) RepairFileName(path);
   if (!hasINF(path)) FixInfFile(path);
   RepairTimeStamp(path);
 
