@@ -92,7 +92,12 @@ int MoveToAutoDescramble(const char *path) {
   }
   // The folder is given with its '/', so that a missing folder makes the move
   // fail instead of reading the name as a file in the parent folder.
-  HDD_Move(slash + 1, folder, AUTODESCRAMBLE_DIR);
+  if (!HDD_Move(slash + 1, folder, AUTODESCRAMBLE_DIR)) {
+    // Told, so that a recording left in its place is not taken for moved.
+    char line[BOX_PATH_SIZE + 64];
+    snprintf(line, sizeof line, "  ...failed to move '%s' to AutoDescramble", path);
+    WriteLog(line);
+  }
   return 0;
 }
 

@@ -377,6 +377,7 @@ void RCN_RecoverRec(void) {
       MakeUniqueFileName(target);
       RCNLog("  ...renaming to '%s'", target);
       if (HDD_RenameNoReplace(oldPath, target)) break;
+      RCNLog("  ...renaming failed");
     }
   }
   closedir(dir);
@@ -487,6 +488,7 @@ bool RCN_RecoverInf(void) {
       if (strlen(target) >= BOX_PATH_SIZE || BoxExists(target)) break;
       RCNLog("  ...renaming to '%s'", target);
       renamed = HDD_RenameNoReplace(path, target);
+      if (!renamed) RCNLog("  ...renaming failed");
       break;
     }
   }
@@ -558,6 +560,7 @@ bool RCN_RecoverNav(void) {
       if (strlen(target) >= BOX_PATH_SIZE || BoxExists(target)) continue;
       RCNLog("  ...renaming to '%s'", target);
       renamed = HDD_RenameNoReplace(path, target);
+      if (!renamed) RCNLog("  ...renaming failed");
     }
     closedir(recs);
   }
