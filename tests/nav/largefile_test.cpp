@@ -44,16 +44,19 @@ void RunPolled(const std::string &rec, uint64_t size, int unit) {
     uint64_t pos = 0, fileSize = 0;
     if (Shared64Load(&ThreadCommMvt.FilePosition, &pos)) {
       reads++;
-      ASSERT_GE(pos, seen);
-      ASSERT_EQ(pos % unit, 0u) << pos;
-      ASSERT_LE(pos, size);
+      if (pos < seen || pos % unit != 0 || pos > size) {
+        ADD_FAILURE() << "position " << pos << " after " << seen;
+        break;
+      }
       seen = pos;
     }
-    if (Shared64Load(&ThreadCommMvt.FileSize, &fileSize) && fileSize != 0) {
-      ASSERT_EQ(fileSize, size);
+    if (Shared64Load(&ThreadCommMvt.FileSize, &fileSize) && fileSize != 0 && fileSize != size) {
+      ADD_FAILURE() << "size " << fileSize;
+      break;
     }
     SleepAWhile();
   }
+  StopNavThread();  // after a failure: the thread ends before its box goes
   EXPECT_GT(reads, 0u);
   EXPECT_EQ(0, display);  // the size line was logged
 }
