@@ -1,9 +1,9 @@
 // What a viewer sees in whole runs of the plug-in inside boxsim, checked on
 // the screenshots against the same texts drawn in this process: recording
 // names whole in the progress window and as stored in the file list, the key
-// icons with their labels, the screen given back when a stop meets the notice
-// box, the countdown counting under the quick menu, the end of a run after
-// the file list, and the shipped German texts whole in their boxes.
+// icons with their labels, the screen given back when a stop or Exit meets
+// the notice box, the countdown counting under the quick menu, the end of a
+// run after the file list, and the shipped German texts whole in their boxes.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -235,31 +235,49 @@ TEST_F(ScreensRunTest, FileListShowsNamesAsStored) {
   EXPECT_GE(White(list, 56, 488, 55 + exitGd.width - 1, 487 + exitGd.height - 1), 30);
 }
 
-// A stop while the notice before an auto-descramble window is up: the box
-// goes, the end message stands alone, and the run gives the screen back.
-TEST_F(ScreensRunTest, StopDuringTheNoticeClosesIt) {
+// The notice before an auto-descramble window, ended by a stop or closed
+// with Exit: the box goes, the end message stands alone for its three
+// seconds, and the run gives the screen back. While the box is up, keys other
+// than Exit go on to the firmware.
+TEST_F(ScreensRunTest, NoticeClosedByAStopOrExit) {
   PutLanguageFile();
   PutSettings("Quorrel=1\r\nAutoDescrambleTimeStart=0100\r\nAutoDescrambleTimeEnd=0500\r\n");
   std::string models = std::string(MORVANTIDE_BIN_DIR) + "/mkmodellist '" +
                        box.Host("/mnt/hd/ProgramFiles/Settings/FirmwareTMS.dat") +
                        "' --model '22010:5:4:rec:Test Sat 1'";
   ASSERT_EQ(system(models.c_str()), 0) << models;
-  ASSERT_EQ(Run("1 screenshot box.png\n1.5 stop 0\n2 screenshot after.png\n",
-                {"--autodecrypt", "2026-12-22 10:03,60", "--uptime", "3600"}),
-            0)
-      << runOutput;
+  struct Case {
+    const char *name, *request, *after;
+    std::vector<long long> consumed;
+  };
+  const Case kCases[] = {
+      {"stop", "1.5 stop 0\n", "after-stop.png", {}},
+      {"Exit", "1.5 key 0x10017\n", "after-exit.png", {0x10017}},
+  };
   Canvas bg(_InfoBox_Gd.width, _InfoBox_Gd.height);
   TAP_Osd_PutGd(bg.rgn, 0, 0, &_InfoBox_Gd, false);
   const int bx = (720 - bg.w) / 2, by = (576 - bg.h) / 2;
-  // The box's frame, then none of it.
-  Screenshot before = Shot("box.png"), after = Shot("after.png");
-  EXPECT_EQ(Differ(before, bg, bx, by, 0, 0, bg.w, 2), 0);
-  EXPECT_EQ(Ink(after, bx, by, bx + bg.w, by + bg.h, 0x000000), 0);
-  // The end message in the window.
-  EXPECT_GT(White(after, kWinX + OSD_TEXT_X, kWinY + OSD_LINE2_Y, kWinX + OSD_CLIP_X, kWinY + OSD_LINE2_Y + 14),
-            20);
-  EXPECT_EQ(Report("regions"), "0");
-  EXPECT_EQ(Report("exit_normal_level"), "0");
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run(std::string("1 screenshot box.png\n1.2 key 0x10030\n") + c.request + "2 screenshot " + c.after +
+                      "\n",
+                  {"--autodecrypt", "2026-12-22 10:03,60", "--uptime", "3600"}),
+              0)
+        << runOutput;
+    // The box's frame, then none of it.
+    Screenshot before = Shot("box.png"), after = Shot(c.after);
+    EXPECT_EQ(Differ(before, bg, bx, by, 0, 0, bg.w, 2), 0);
+    EXPECT_EQ(Ink(after, bx, by, bx + bg.w, by + bg.h, 0x000000), 0);
+    // The end message in the window.
+    EXPECT_GT(White(after, kWinX + OSD_TEXT_X, kWinY + OSD_LINE2_Y, kWinX + OSD_CLIP_X, kWinY + OSD_LINE2_Y + 14),
+              20);
+    EXPECT_EQ(Keys(true), c.consumed);
+    EXPECT_EQ(Keys(false), (std::vector<long long>{0x10030}));
+    EXPECT_GE(std::stod(Report("simulated_seconds")), 4.4);
+    EXPECT_LE(std::stod(Report("simulated_seconds")), 4.7);
+    EXPECT_EQ(Report("regions"), "0");
+    EXPECT_EQ(Report("exit_normal_level"), "0");
+  }
 }
 
 // Opened during the countdown, the quick menu no longer stops the bar: it
