@@ -651,6 +651,9 @@ TEST_F(HddTest, FixInvalidFileNameReadsNoSelectorInANameAndKeepsTheRecording) {
       {"control bytes inside", "Bad\x01Name.rec", "BadName.rec", 1},
       {"nothing but the extension would be left", "\x01.rec", "", 0},
       {"a hidden name would be made", "\x02\x03.Film.rec", "", 0},
+      {"the firmware's temporary recording would be named", "\x01__temprec__.rec", "", 0},
+      // 8-bit letters take two bytes in UTF-8: the sidecars' names would not fit
+      {"too long for the sidecars' names", std::string(124, '\xE9') + ".rec", "", 0},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
@@ -683,6 +686,14 @@ TEST_F(HddTest, FixInvalidFileNameReadsNoSelectorInANameAndKeepsTheRecording) {
       EXPECT_EQ(List("/mnt/hd/DataFiles"), want);
     }
   }
+  // A free name for a name ending like a header would be its recording's
+  // name: a header is never renamed into a recording.
+  Reset("/mnt/hd/DataFiles");
+  Put(dir + "Film.rec.inf\x01", "header");
+  char path[512];
+  snprintf(path, sizeof path, "%sFilm.rec.inf\x01", dir.c_str());
+  EXPECT_EQ(FixInvalidFileName(path), 0);
+  EXPECT_EQ(List("/mnt/hd/DataFiles"), Names{"Film.rec.inf\x01"});
 }
 
 TEST_F(HddTest, FixInvalidFileNameLeavesValidAndMissingNames) {

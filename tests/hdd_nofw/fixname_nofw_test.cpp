@@ -59,21 +59,26 @@ TEST_F(FixNameTest, EightBitFirmwareDropsControlCharactersAndCutsLongNames) {
 }
 
 // Dropping control bytes must not leave a name the firmware would not list
-// (the recording would vanish and its sidecars count as orphans): such a
-// file keeps its name and nothing is renamed.
+// (the recording would vanish and its sidecars count as orphans) or would take
+// for its own temporary recording: such a file keeps its name and nothing is
+// renamed.
 TEST_F(FixNameTest, EightBitFirmwareMakesNoEmptyOrHiddenName) {
   ASSERT_FALSE(isUTFToppy());
-  const char *const kFiles[] = {"\x01.rec", "\x02\x03.Film.mpg", "\x1F"};
-  for (const char *file : kFiles) {
+  const std::string kFiles[] = {
+      "\x01.rec", "\x02\x03.Film.mpg", "\x1F", "\x01__temprec__.rec",
+      // the cut would leave a header's name ending like a recording
+      std::string(122, 'L') + "\x01.rec.inf",
+  };
+  for (const std::string &file : kFiles) {
     SCOPED_TRACE(file);
     ASSERT_TRUE(RemoveTree(box.Host("/mnt/hd/DataFiles")));
     ASSERT_TRUE(box.WriteFile(kDir + file, "rec"));
     ASSERT_TRUE(box.WriteFile(kDir + file + ".inf", "inf"));
     char path[512];
-    snprintf(path, sizeof path, "%s%s", kDir.c_str(), file);
+    snprintf(path, sizeof path, "%s%s", kDir.c_str(), file.c_str());
     EXPECT_EQ(FixInvalidFileName(path), 0);
     EXPECT_EQ(std::string(path), kDir + file);
-    Names expected = {file, std::string(file) + ".inf"};
+    Names expected = {file, file + ".inf"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(box.List("/mnt/hd/DataFiles"), expected);
     EXPECT_EQ(box.ReadFile(kDir + file + ".inf"), "inf");
