@@ -91,7 +91,10 @@ class DemoDisk : public E2eRun {
       p = strstr(p, word) + strlen(word);
     }
     ASSERT_FALSE(options.empty());
-    options.insert(options.end(), {"--max-seconds", "600"});
+    // At --speed 0 every idle event is a tick, and the event loop can run far
+    // ahead of a nav thread slowed by a sanitizer, an emulator or a loaded
+    // machine; the limit only guards against a run that never ends.
+    options.insert(options.end(), {"--max-seconds", "6000"});
   }
 
   // Lines beginning with each of want appear in the log in this order.
