@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/boxpath.h"
+#include "sim/boxsim_children.h"
 #include "sim/boxsim_shm.h"
 #include "sim/fw_host.h"
 #include "sim/host.h"
@@ -174,6 +175,7 @@ void StopConsole();
 
 [[noreturn]] void Fail(const std::string &msg) {
   StopConsole();
+  BoxsimEndChildren();
   fprintf(stderr, "boxsim: %s\n", msg.c_str());
   exit(EXIT_USAGE);
 }
@@ -727,6 +729,8 @@ void WriteReport(const std::string &end, int status) {
 // while its worker threads still run: nothing is torn down under them.
 [[noreturn]] void Finish(const std::string &end, int status) {
   SimSetRoundHook(nullptr);
+  // The plug-in's tools end with the run, not after it.
+  BoxsimEndChildren();
   StopConsole();
   StopShots();
   WriteReport(end, status);
@@ -866,6 +870,7 @@ void Watchdog() {
       fprintf(stderr, "boxsim: safety stop: the plug-in has not returned from an event for %.0f %s seconds\n",
               pastLimit ? SimSeconds() - opt.maxSeconds : MonoNow() - since, pastLimit ? "simulated" : "real");
       fflush(nullptr);
+      BoxsimEndChildren();
       _exit(EXIT_STOPPED);
     }
   }
