@@ -3,6 +3,12 @@
 // so that the child only opens, writes, moves descriptors and executes: the
 // firmware's process has other threads, and a forked child of such a process
 // must not allocate or take locks.
+//
+// The output gets a name that no file of its set holds yet (Film_strip.rec, or
+// Film_strip-2.rec and so on when that is a recording of its own), so whatever
+// carries that name afterwards is the tool's: only that is ever renamed or
+// deleted. An output replaces the source only when it is a transport stream no
+// larger than the source; any other is left where the tool wrote it.
 #include "strip/Trimweller.h"
 
 #include <errno.h>
@@ -18,8 +24,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "app/Log.h"
+#include "app/TSTools.h"
 #include "lib/firmware/firmware.h"
+#include "lib/hdd/hdd.h"
 #include "lib/time/time.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 #define TRIMWELL_TOOL "/mnt/hd/ProgramFiles/Trimwell"
@@ -29,6 +39,12 @@
 static const int kRecordSize = 6;
 // Longest argument list: name, -s, -e, -t/-tt, input, output, end mark.
 static const int kMaxArgs = 7;
+// Numbers tried for a free output name: Film_strip.rec, then -2 up to this.
+static const int kMaxOutputNumber = 99;
+// Progress bytes taken from the pipe in one poll at most: far more than a tool
+// writes between two polls, few enough that a tool writing without pause
+// cannot hold a poll for long.
+static const int kMaxReadPerPoll = 1 << 20;
 
 char TW_OrigDir[512];
 char TW_OutDir[512];
@@ -78,15 +94,10 @@ int GetFileNameFromRec(const char *name, const char *folder, const char *extensi
   return 1;
 }
 
-static void RenameBox(const char *fromBox, const char *toBox) {
-  char from[HOST_PATH_SIZE], to[HOST_PATH_SIZE];
-  if (BoxPath(fromBox, from, sizeof from) && BoxPath(toBox, to, sizeof to)) rename(from, to);
-}
+// Renames never replace: a name still taken leaves the file where it is.
+static void RenameBox(const char *fromBox, const char *toBox) { HDD_RenameNoReplace(fromBox, toBox); }
 
-static void UnlinkBox(const char *box) {
-  char host[HOST_PATH_SIZE];
-  if (BoxPath(box, host, sizeof host)) unlink(host);
-}
+static void UnlinkBox(const char *box) { BoxUnlink(box); }
 
 void HDD_Rename2(const char *from, const char *to, const char *folder, int withInfNav,
                  int withCutSrt) {
@@ -128,6 +139,68 @@ static int InsertBeforeExtension(const char *name, const char *insert, char *out
          (int)outSize;
 }
 
+// The names of the file set of folder/name as this module handles them:
+// the file, ".inf" and ".nav" appended, ".cut", ".cut.bak" and ".srt" in
+// place of its extension. 0 when one does not fit.
+static const int kSetSize = 6;
+static int SetNames(const char *name, const char *folder, char out[kSetSize][BOX_PATH_SIZE]) {
+  static const char *const kAppended[] = {"", ".inf", ".nav"};
+  static const char *const kReplaced[] = {".cut", ".cut.bak", ".srt"};
+  for (int i = 0; i < 3; i++)
+    if (snprintf(out[i], BOX_PATH_SIZE, "%s/%s%s", folder, name, kAppended[i]) >= (int)BOX_PATH_SIZE)
+      return 0;
+  for (int i = 0; i < 3; i++)
+    if (!GetFileNameFromRec(name, folder, kReplaced[i], out[3 + i])) return 0;
+  return 1;
+}
+
+// Finds the output name for name in folder (the file name with "_strip" before
+// its extension, then with "-2", "-3" ... after it) that no file of its set
+// holds yet. 1 with the name in out, 0 when there is none.
+static int FreeOutputName(const char *name, const char *folder, char *out, size_t outSize) {
+  const char *dot = strrchr(name, '.');
+  size_t stem = dot ? (size_t)(dot - name) : strlen(name);
+  for (int number = 1; number <= kMaxOutputNumber; number++) {
+    char suffix[16] = "";
+    if (number > 1) snprintf(suffix, sizeof suffix, "-%d", number);
+    if (snprintf(out, outSize, "%.*s_strip%s%s", (int)stem, name, suffix, dot ? dot : "") >=
+        (int)outSize)
+      return 0;
+    char set[kSetSize][BOX_PATH_SIZE];
+    if (!SetNames(out, folder, set)) return 0;
+    int taken = 0;
+    for (int i = 0; i < kSetSize && !taken; i++) taken = BoxFileId(set[i], nullptr, nullptr);
+    if (!taken) return 1;
+  }
+  return 0;
+}
+
+// Why an output must not replace its source; null when it may.
+static const char *RejectOutput(void) {
+  char out[BOX_SIDECAR_PATH_SIZE], src[BOX_SIDECAR_PATH_SIZE];
+  if (snprintf(out, sizeof out, "%s/%s", TW_OrigDir, TW_StripName) >= (int)sizeof out ||
+      snprintf(src, sizeof src, "%s/%s", TW_OrigDir, TW_OrigName) >= (int)sizeof src)
+    return "  ...the stripped file cannot be named; the recording stays as it was";
+  byte head[TS_M2TS_SIZE + TS_M2TS_PREFIX + 1];
+  ssize_t n = -1;
+  int fd = BoxOpenRegular(out, O_RDONLY);
+  if (fd >= 0) {
+    n = read(fd, head, sizeof head);
+    close(fd);
+  }
+  // A stream starts with a sync byte, 188 bytes before the next one, or with
+  // a 4-byte time code before each (192-byte units).
+  auto syncAt = [&](ssize_t at, ssize_t next) {
+    return n > at && head[at] == TS_SYNC_BYTE && (n <= next || head[next] == TS_SYNC_BYTE);
+  };
+  if (n < TS_PACKET_SIZE ||
+      !(syncAt(0, TS_PACKET_SIZE) || syncAt(TS_M2TS_PREFIX, TS_M2TS_PREFIX + TS_M2TS_SIZE)))
+    return "  ...the stripped file is no transport stream; the recording stays as it was";
+  if (GetFileSize(out) > GetFileSize(src))
+    return "  ...the stripped file is larger than the recording; the recording stays as it was";
+  return nullptr;
+}
+
 // Appends text to a fixed buffer; 0 when it does not fit.
 static int Append(char *buffer, size_t size, const char *text) {
   size_t used = strlen(buffer);
@@ -151,20 +224,22 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
   // Names cut to fit their fields would point at other files: refuse instead.
   if (dirLen >= sizeof TW_OrigDir || strlen(slash + 1) >= sizeof TW_OrigName) return 0;
   char name[sizeof TW_OrigName], strip[sizeof TW_StripName], bak[sizeof TW_BakName];
+  char dir[sizeof TW_OrigDir];
   snprintf(name, sizeof name, "%s", slash + 1);
-  if (!InsertBeforeExtension(name, "_strip", strip, sizeof strip) ||
+  memcpy(dir, path, dirLen);
+  dir[dirLen] = '\0';
+  if (!FreeOutputName(name, dir, strip, sizeof strip) ||
       !InsertBeforeExtension(name, "_bak", bak, sizeof bak))
     return 0;
-  memcpy(TW_OrigDir, path, dirLen);
-  TW_OrigDir[dirLen] = '\0';
+  memcpy(TW_OrigDir, dir, dirLen + 1);
   strcpy(TW_OutDir, TW_OrigDir);
   strcpy(TW_OrigName, name);
   strcpy(TW_StripName, strip);
   strcpy(TW_BakName, bak);
 
   // Everything the child uses, made now.
-  static char tool[HOST_PATH_SIZE], logPath[HOST_PATH_SIZE], input[HOST_PATH_SIZE], output[HOST_PATH_SIZE];
-  if (!BoxPath(TRIMWELL_TOOL, tool, sizeof tool) || !BoxPath(TRIMWELL_LOG, logPath, sizeof logPath) ||
+  static char tool[HOST_PATH_SIZE], input[HOST_PATH_SIZE], output[HOST_PATH_SIZE];
+  if (!BoxPath(TRIMWELL_TOOL, tool, sizeof tool) ||
       !HostPath2(TW_OrigName, TW_OrigDir, "", input, sizeof input) ||
       !HostPath2(TW_StripName, TW_OutDir, "", output, sizeof output))
     return 0;
@@ -206,6 +281,13 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
   if (!fits) return 0;
   size_t headerLen = strlen(header), calledLen = strlen(called);
 
+  // The tool's log is opened here for the child: appended while it is a
+  // regular file, made anew when a link stands in its place. Without its
+  // folder the tool runs without a log.
+  int replaced = 0;
+  int logFd = BoxOpenAppend(TRIMWELL_LOG, 0666, &replaced);
+  if (replaced) LogReplacedWorkFile(TRIMWELL_LOG, 0);
+
   // Without a pipe the tool still runs; its progress stays at 0.
   if (pipe(pipefd) != 0) {
     pipefd[0] = pipefd[1] = -1;
@@ -217,7 +299,7 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
 
   pid_t pid = fork();
   if (pid == 0) {
-    int fd = open(logPath, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    int fd = logFd;
     if (fd >= 0) {
       ssize_t w = write(fd, header, headerLen);
       w = write(fd, called, calledLen);
@@ -225,6 +307,8 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
       if (fd != STDOUT_FILENO) {
         dup2(fd, STDOUT_FILENO);
         close(fd);
+      } else {
+        fcntl(fd, F_SETFD, 0);  // opened close-on-exec for the parent's sake
       }
     }
     if (pipefd[0] >= 0) close(pipefd[0]);
@@ -244,12 +328,34 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
     _exit(127);
   }
   ClosePipeEnd(1);
+  if (logFd >= 0) close(logFd);
   if (pid < 0) {
     ClosePipeEnd(0);
     return 0;
   }
   Trimwell_Pid = (int)pid;
   return 1;
+}
+
+// Takes every progress record the pipe holds (at most kMaxReadPerPoll bytes),
+// so a tool that writes faster than it is polled never blocks on a full pipe;
+// the last complete record counts, a partial one waits for the next call.
+static void ReadProgress(void) {
+  int taken = 0;
+  while (pipefd[0] >= 0 && taken < kMaxReadPerPoll) {
+    char chunk[4096];
+    ssize_t n = read(pipefd[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    taken += (int)n;
+    for (ssize_t i = 0; i < n; i++) {
+      Record[ReadBytes++] = chunk[i];
+      if (ReadBytes == kRecordSize) {
+        Record[kRecordSize] = '\0';
+        Trimwell_Percent = atoi(Record);
+        ReadBytes = 0;
+      }
+    }
+  }
 }
 
 int Trimweller_WaitFinished(int *percent) {
@@ -260,36 +366,33 @@ int Trimweller_WaitFinished(int *percent) {
   // further would keep the run in this state for ever.
   if (r == (pid_t)Trimwell_Pid || (r < 0 && errno == ECHILD)) {
     if (r > 0 && WIFEXITED(status)) Trimwell_Return = WEXITSTATUS(status);
+    ReadProgress();  // what the tool wrote last
+    if (percent) *percent = Trimwell_Percent;
     Trimwell_Pid = 0;
     ClosePipeEnd(0);
     return 1;
   }
-  if (pipefd[0] >= 0 && ReadBytes < kRecordSize) {
-    ssize_t n = read(pipefd[0], Record + ReadBytes, (size_t)(kRecordSize - ReadBytes));
-    if (n > 0) ReadBytes += (int)n;
-  }
-  if (ReadBytes == kRecordSize) {
-    Record[kRecordSize] = '\0';
-    Trimwell_Percent = atoi(Record);
-    ReadBytes = 0;
-  }
+  ReadProgress();
   if (percent) *percent = Trimwell_Percent;
   return 0;
 }
 
 void Trimweller_Finish(int keepBackup) {
   if (Trimwell_Pid != 0) return;
-  char output[HOST_PATH_SIZE];
-  struct stat st;
-  // An empty output is no recording: keeping the source is the only safe choice.
-  if (Trimwell_Return == 0 && HDD_Exist2(TW_StripName, TW_OrigDir) &&
-      HostPath2(TW_StripName, TW_OrigDir, "", output, sizeof output) && stat(output, &st) == 0 &&
-      st.st_size > 0) {
-    if (keepBackup)
-      HDD_Rename2(TW_OrigName, TW_BakName, TW_OrigDir, 1, 1);
-    else
-      HDD_Delete2(TW_OrigName, TW_OrigDir, 1, 1);
-    HDD_Rename2(TW_StripName, TW_OrigName, TW_OrigDir, 1, 1);
+  if (Trimwell_Return == 0 && HDD_Exist2(TW_StripName, TW_OrigDir)) {
+    // An output that is no stream (an empty one included) or that grew would
+    // destroy the recording: the recording stays, and the output is left as a
+    // failed run leaves it.
+    const char *why = RejectOutput();
+    if (why) {
+      WriteLog(why);
+    } else {
+      if (keepBackup)
+        HDD_Rename2(TW_OrigName, TW_BakName, TW_OrigDir, 1, 1);
+      else
+        HDD_Delete2(TW_OrigName, TW_OrigDir, 1, 1);
+      HDD_Rename2(TW_StripName, TW_OrigName, TW_OrigDir, 1, 1);
+    }
   }
   Trimwell_Return = -1;
 }

@@ -8,24 +8,28 @@
 extern char TW_OrigDir[512];    // folder of the recording (box path)
 extern char TW_OutDir[512];     // folder of the tool's output (the same)
 extern char TW_OrigName[127];   // file name of the recording
-extern char TW_StripName[127];  // "Film_strip.rec" of "Film.rec"
+extern char TW_StripName[127];  // "Film_strip.rec" of "Film.rec" ("Film_strip-2.rec" ... when taken)
 extern char TW_BakName[127];    // "Film_bak.rec" of "Film.rec"
 extern int Trimwell_Pid;        // the running tool; 0 when none runs
 extern int Trimwell_Percent;    // last progress reported
 extern int Trimwell_Return;     // exit code of the last run; -1 until it exited normally
 
 // ---------------------------------------------------------------- the job
-// Starts the tool on the recording at path (box path). 1 when it runs; 0 for
-// an empty path, a path without '/', names that would not fit their fields,
-// or when the process cannot be started.
+// Starts the tool on the recording at path (box path), writing to the first
+// output name none of whose side files exists yet. 1 when it runs; 0 for an
+// empty path, a path without '/', names that would not fit their fields, no
+// free output name, or when the process cannot be started.
 int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int keepSubtitles);
-// 0 while the tool runs (percent, if given, receives the latest percentage);
-// 1 when it has ended or none was running. Never blocks.
+// 0 while the tool runs (percent, if given, receives the percentage of the
+// last complete progress record; every record the pipe holds is read); 1 when
+// it has ended or none was running. Never blocks.
 int Trimweller_WaitFinished(int *percent);
-// After a successful end (exit status 0 and the output present): the source
-// recording is deleted (keepBackup 0) or renamed to TW_BakName, and the output
-// takes the source's names, side files included. A failed run changes no file.
-// Does nothing while the tool still runs.
+// After a successful end (exit status 0 and the output present): when the
+// output is a transport stream no larger than the source, the source recording
+// is deleted (keepBackup 0) or renamed to TW_BakName, and the output takes the
+// source's names, side files included, never replacing a file. Any other
+// output is logged and left alone, as a failed run changes no file. Does
+// nothing while the tool still runs.
 void Trimweller_Finish(int keepBackup);
 // Stops a running tool and deletes its partial output with its side files.
 void Trimweller_Cancel(void);
@@ -34,9 +38,9 @@ void Trimweller_Cancel(void);
 // Each works on "folder/name" (box paths) and ignores failing single steps.
 // 1 when folder/name exists.
 int HDD_Exist2(const char *name, const char *folder);
-// Renames folder/from to folder/to; withInfNav also the ".inf" and ".nav"
-// files appended to the names, withCutSrt also the ".cut" and ".srt" files
-// whose names replace the extension.
+// Renames folder/from to folder/to, never replacing a file that has the new
+// name; withInfNav also the ".inf" and ".nav" files appended to the names,
+// withCutSrt also the ".cut" and ".srt" files whose names replace the extension.
 void HDD_Rename2(const char *from, const char *to, const char *folder, int withInfNav,
                  int withCutSrt);
 // Removes folder/name; withSideFiles also its ".inf", ".nav" and ".cut",

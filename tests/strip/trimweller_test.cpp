@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "strip/Trimweller.h"
 #include "tests/strip/striptest.h"
@@ -256,13 +258,147 @@ TEST_F(TrimwellerTest, FailedRunsChangeNoFile) {
   }
 }
 
+// ---------------------------------------------------------------- output name
+// Another recording may already be called Film_strip.rec, or only one of its
+// side files be left: the tool writes to the first name none of whose side
+// files exists, and however the strip ends, what was there stays untouched.
+TEST_F(TrimwellerTest, OutputNameIsFreeForItsWholeSet) {
+  InstallBuiltTool();
+  const std::string stream = StripTestStream(188, 900);
+  struct Row {
+    const char *name;
+    std::vector<std::string> taken;  // files there before
+    const char *output;              // the name the tool writes to
+  };
+  const Row kRows[] = {
+      {"nothing taken", {}, "Film_strip.rec"},
+      {"another recording", {"Film_strip.rec", "Film_strip.rec.inf", "Film_strip.cut"}, "Film_strip-2.rec"},
+      {"only its cut list", {"Film_strip.cut"}, "Film_strip-2.rec"},
+      {"only its header", {"Film_strip.rec.inf"}, "Film_strip-2.rec"},
+      {"only its cut backup", {"Film_strip.cut.bak"}, "Film_strip-2.rec"},
+      {"a dangling link as its subtitles", {"Film_strip.srt>"}, "Film_strip-2.rec"},
+      {"two taken", {"Film_strip.rec", "Film_strip-2.rec.nav"}, "Film_strip-3.rec"},
+  };
+  for (bool cancel : {false, true}) {
+    for (const Row &r : kRows) {
+      SCOPED_TRACE(std::string(r.name) + (cancel ? ", cancelled" : ", to its end"));
+      for (const std::string &n : box.List(kDir)) unlink(box.Host(Rec(n)).c_str());
+      ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), stream));
+      ASSERT_TRUE(box.WriteFile(Rec("Film.rec.inf"), std::string(2128, '\x11')));
+      for (std::string t : r.taken) {
+        if (t.back() == '>') {
+          t.pop_back();
+          ASSERT_EQ(0, symlink("nowhere", box.Host(Rec(t)).c_str()));
+        } else {
+          ASSERT_TRUE(box.WriteFile(Rec(t), "kept " + t));
+        }
+      }
+      auto before = Folder();
+      setenv("TRIMWELL_PACE_MS", cancel ? "300" : "0", 1);
+      ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
+      EXPECT_STREQ(TW_StripName, r.output);
+      if (cancel) {
+        int percent = 0;
+        for (int i = 0; i < 2000 && !box.Exists(Rec(r.output)); i++) {
+          ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
+          usleep(5000);
+        }
+        ASSERT_TRUE(box.Exists(Rec(r.output)));
+        Trimweller_Cancel();
+        EXPECT_EQ(before, Folder());
+        continue;
+      }
+      ASSERT_TRUE(WaitEnd());
+      ASSERT_EQ(0, Trimwell_Return);
+      Trimweller_Finish(0);
+      auto after = Folder();
+      EXPECT_EQ(0u, PidCounts(after["Film.rec"], 188).count(kNullPid)) << "stripped in place";
+      EXPECT_EQ(1u, after.count("Film.rec.inf"));
+      before.erase("Film.rec");
+      before.erase("Film.rec.inf");
+      after.erase("Film.rec");
+      after.erase("Film.rec.inf");
+      EXPECT_EQ(before, after);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- output check
+// A tool may end with status 0 and still leave something that is no stripped
+// recording: only a transport stream (188- or 192-byte units) no larger than
+// the source takes the source's place; anything else is logged and left.
+TEST_F(TrimwellerTest, OnlyATransportStreamNoLargerThanTheSourceReplacesIt) {
+  const std::string source = StripTestStream(188, 300);
+  const std::string m2ts = StripTestStream(192, 100);
+  ASSERT_TRUE(WriteWhole(box.root() + "/m2ts", m2ts));
+  ASSERT_TRUE(WriteWhole(box.root() + "/short", std::string("\x47") + std::string(100, '\0')));
+  struct Row {
+    const char *name;
+    std::string script;  // $2 the input, $3 the output
+    bool replaced;
+    const char *logged;  // the log line when refused
+  };
+  const std::string noStream = "  ...the stripped file is no transport stream; the recording stays as it was";
+  const std::string larger = "  ...the stripped file is larger than the recording; the recording stays as it was";
+  const Row kRows[] = {
+      {"text", "printf 'not a stream' > \"$3\"", false, noStream.c_str()},
+      {"one sync byte, then nothing", "cp '" + box.root() + "/short' \"$3\"", false, noStream.c_str()},
+      {"twice the source", "cat \"$2\" \"$2\" > \"$3\"", false, larger.c_str()},
+      {"the source one byte longer", "cp \"$2\" \"$3\"; printf x >> \"$3\"", false, larger.c_str()},
+      {"as large as the source", "cp \"$2\" \"$3\"", true, nullptr},
+      {"a smaller stream of 192-byte units", "cp '" + box.root() + "/m2ts' \"$3\"", true, nullptr},
+  };
+  const std::string log = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log";
+  // The log makes its folders on its first line of a process only.
+  ASSERT_TRUE(box.MakeDir("/mnt/hd/ProgramFiles/Settings/Morvantide"));
+  for (const Row &r : kRows) {
+    SCOPED_TRACE(r.name);
+    for (const std::string &n : box.List(kDir)) unlink(box.Host(Rec(n)).c_str());
+    unlink(box.Host(log).c_str());
+    InstallScript(r.script);
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), source));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec.inf"), "inf"));
+    ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(0, Trimwell_Return);
+    const std::string output = box.ReadFile(Rec("Film_strip.rec"));
+    Trimweller_Finish(0);
+    if (r.replaced) {
+      EXPECT_TRUE(box.ReadFile(Rec("Film.rec")) == output);
+      EXPECT_FALSE(box.Exists(Rec("Film_strip.rec")));
+      EXPECT_FALSE(box.Exists(Rec("Film.rec.inf"))) << "the source's header went with it";
+    } else {
+      EXPECT_TRUE(box.ReadFile(Rec("Film.rec")) == source);
+      EXPECT_EQ(box.ReadFile(Rec("Film.rec.inf")), "inf");
+      EXPECT_TRUE(box.ReadFile(Rec("Film_strip.rec")) == output) << "left as the tool wrote it";
+      EXPECT_NE(box.ReadFile(log).find(r.logged), std::string::npos) << box.ReadFile(log);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- progress
-TEST_F(TrimwellerTest, RecordInTwoPiecesGivesOnePercentage) {
-  InstallScript(
-      "printf ' 42%%' >&2; touch \"$3.half\"\n"
-      "while [ ! -e \"$3.go\" ]; do sleep 0.01; done\n"
-      "printf '\\r\\n 57%%\\r\\n' >&2; touch \"$3.full\"\n"
-      "while [ ! -e \"$3.end\" ]; do sleep 0.01; done");
+// The tool writes its records in pieces that need not end with a record; each
+// poll takes everything the pipe holds and reports the last complete record,
+// the rest waiting for the next poll.
+TEST_F(TrimwellerTest, EachPollReportsTheLastCompleteRecord) {
+  struct Stage {
+    const char *written;  // printf text the tool writes at this stage
+    int percent;          // what the poll after it reports
+  };
+  static const Stage kStages[] = {
+      {" 42%%", 0},                      // four bytes of a record
+      {"\\r\\n", 42},                    // its last two
+      {" 57%%\\r\\n 63%%\\r\\n  7", 63},  // two records and the start of a third
+      {"0%%\\r\\n", 70},                 // the third completed
+  };
+  std::string script;
+  for (size_t i = 0; i < sizeof kStages / sizeof kStages[0]; i++) {
+    const std::string n = std::to_string(i);
+    script += "while [ ! -e \"$3.go" + n + "\" ]; do sleep 0.01; done\n";
+    script += std::string("printf '") + kStages[i].written + "' >&2; touch \"$3.done" + n + "\"\n";
+  }
+  script += "while [ ! -e \"$3.end\" ]; do sleep 0.01; done";
+  InstallScript(script);
   const std::string out = box.Host(Rec("Film_strip.rec"));
   auto waitFor = [](const std::string &path) {
     for (int i = 0; i < 2000 && access(path.c_str(), F_OK) != 0; i++) usleep(5000);
@@ -270,23 +406,38 @@ TEST_F(TrimwellerTest, RecordInTwoPiecesGivesOnePercentage) {
   };
   ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), "source"));
   ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
-  ASSERT_TRUE(waitFor(out + ".half"));
   int percent = -5;
-  for (int i = 0; i < 5; i++) {
+  ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
+  EXPECT_EQ(0, percent);
+  for (size_t i = 0; i < sizeof kStages / sizeof kStages[0]; i++) {
+    SCOPED_TRACE(kStages[i].written);
+    ASSERT_TRUE(WriteWhole(out + ".go" + std::to_string(i), ""));
+    ASSERT_TRUE(waitFor(out + ".done" + std::to_string(i)));
     ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
-    EXPECT_EQ(0, percent);
+    EXPECT_EQ(kStages[i].percent, percent);
+    // Nothing new: the same percentage again.
+    ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
+    EXPECT_EQ(kStages[i].percent, percent);
   }
-  ASSERT_TRUE(WriteWhole(out + ".go", ""));
-  ASSERT_TRUE(waitFor(out + ".full"));
-  // The rest of the first record, then one record per poll.
-  ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
-  EXPECT_EQ(42, percent);
-  ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
-  EXPECT_EQ(57, percent);
-  ASSERT_EQ(0, Trimweller_WaitFinished(&percent));
-  EXPECT_EQ(57, percent);
   ASSERT_TRUE(WriteWhole(out + ".end", ""));
   ASSERT_TRUE(WaitEnd());
+  EXPECT_EQ(0, Trimwell_Return);
+}
+
+// A tool that writes far more progress than one poll of the old kind could
+// take: it never blocks on a full pipe, so it ends after a few polls.
+TEST_F(TrimwellerTest, AFloodingToolNeverBlocksOnItsPipe) {
+  // 333333 records "888888", then the last one.
+  InstallScript("head -c 1999998 /dev/zero | tr '\\000' '8' >&2; printf ' 99%%\\r\\n' >&2; touch \"$3\"");
+  ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), "source"));
+  ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
+  int polls = 0, percent = 0;
+  while (!Trimweller_WaitFinished(&percent) && polls < 4000) {
+    polls++;
+    usleep(5000);
+  }
+  EXPECT_LT(polls, 4000) << "the tool did not end";
+  EXPECT_EQ(99, percent);
   EXPECT_EQ(0, Trimwell_Return);
 }
 
