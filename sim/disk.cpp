@@ -49,6 +49,9 @@ std::map<TYPE_File *, OpenFile> &Files() {
 }
 std::vector<TYPE_FolderEntry> searchList;
 size_t searchNext = 0;
+// A firmware that follows links in its disk calls, as a receiver's may: for
+// tests of the plug-in's own guards. Off unless a test switches it on.
+bool followLinks = false;
 
 // Folds "." and ".." and doubled slashes of an absolute box path below the disk
 // root; ".." at the disk root stays there.
@@ -164,6 +167,7 @@ void SetTapDirText(const std::string &boxDir) {
 
 void ResetDisk() {
   std::lock_guard<std::recursive_mutex> lock(diskMutex);
+  followLinks = false;
   CloseAll();
   curDir = DISK_ROOT;
   SetTapDirText(curDir);
@@ -172,6 +176,11 @@ void ResetDisk() {
 }
 
 }  // namespace sim
+
+void SimSetDiskFollowsLinks(bool follow) {
+  std::lock_guard<std::recursive_mutex> lock(diskMutex);
+  followLinks = follow;
+}
 
 size_t SimOpenFileCount(void) {
   std::lock_guard<std::recursive_mutex> lock(diskMutex);
@@ -189,7 +198,10 @@ dword TAP_Hdd_ChangeDir(const char *dir) {
   std::string target;
   if (!sim::TapToBoxPath(dir, target)) return 0;
   if (sim::FaultHit("changedir")) return 0;
-  if (!BoxIsRealFolder(target.c_str())) return 0;
+  struct stat st;
+  if (followLinks ? stat(sim::HostPath(target).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+                  : !BoxIsRealFolder(target.c_str()))
+    return 0;
   std::lock_guard<std::recursive_mutex> lock(diskMutex);
   curDir = target;
   sim::SetTapDirText(curDir);
@@ -200,6 +212,8 @@ int TAP_Hdd_Exist(const char *name) {
   std::string p;
   if (!sim::TapToBoxPath(name, p)) return 0;
   if (p == DISK_ROOT) return 1;
+  struct stat st;
+  if (followLinks) return lstat(sim::HostPath(p).c_str(), &st) == 0 ? 1 : 0;
   return BoxFileId(p.c_str(), nullptr, nullptr);
 }
 
@@ -251,8 +265,18 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
   std::string p;
   if (!sim::TapToBoxPath(name, p)) return nullptr;
   if (sim::FaultHit("fopen")) return nullptr;
-  int fd = BoxOpenRegular(p.c_str(), O_RDWR);
-  if (fd < 0 && errno == EACCES) fd = BoxOpenRegular(p.c_str(), O_RDONLY);
+  int fd = -1;
+  if (followLinks) {
+    struct stat st;
+    std::string host = sim::HostPath(p);
+    if (stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      fd = open(host.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0) fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+  } else {
+    fd = BoxOpenRegular(p.c_str(), O_RDWR);
+    if (fd < 0 && errno == EACCES) fd = BoxOpenRegular(p.c_str(), O_RDONLY);
+  }
   if (fd < 0) return nullptr;
   TYPE_File *f = (TYPE_File *)sim::LowAlloc(TYPEFILE_ALLOC);
   void *rec = sim::LowAlloc(PATHRECORD_SIZE);
@@ -361,7 +385,8 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *ext) {
   searchList.clear();
   searchNext = 0;
   if (sim::FaultHit("findfirst")) return 0;
-  int dirFd = BoxOpenFolder(curDir.c_str());
+  int dirFd = followLinks ? open(sim::HostPath(curDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                          : BoxOpenFolder(curDir.c_str());
   if (dirFd < 0) return 0;
   DIR *d = fdopendir(dirFd);
   if (!d) {
@@ -378,6 +403,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *ext) {
     // A link is what it is, not what it points to.
     struct stat st;
     if (fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (followLinks && S_ISLNK(st.st_mode)) fstatat(dirfd(d), n.c_str(), &st, 0);
     bool folder = S_ISDIR(st.st_mode);
     if (!folder && !ExtMatches(n, ext)) continue;
     TYPE_FolderEntry e;

@@ -106,6 +106,10 @@ long SimLiveHeapBlocks(void);     // TAP_MemAlloc blocks not yet freed
 // The attribute a folder search gives a link, whatever it points to: neither
 // a file (ATTR_NORMAL) nor a folder (ATTR_FOLDER).
 constexpr byte SIM_ATTR_LINK = 0x00;
+// A firmware whose disk calls follow links (a search reports what a link
+// points to, entering and opening go through it), as a receiver's may, for
+// tests of the plug-in's own guards. Off after SimResetHost.
+void SimSetDiskFollowsLinks(bool follow);
 
 // ---------------------------------------------------------------- faults and logs
 // "NAME:N" makes the N-th call of that operation fail, "NAME:N+" every call

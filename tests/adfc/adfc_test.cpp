@@ -4,8 +4,13 @@
 // case says where every file must be after the check and what it logs.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -411,6 +416,137 @@ TEST_F(AdfcTest, SwapExchangesTwoEntries) {
   EXPECT_STREQ(ADFCFileList[2].InfName, "E0.rec.inf");
   EXPECT_EQ(ADFCFileList[2].Group, 10);
   ADFCFileListCount = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of a host folder with its content.
+typedef std::map<std::string, std::string> OutsideTree;
+OutsideTree Snapshot(const std::string &dir) {
+  OutsideTree t;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') t[e->d_name] = ReadHostFile(dir + "/" + e->d_name);
+    closedir(d);
+  }
+  return t;
+}
+
+bool WriteWhole(const std::string &host, const std::string &data) {
+  FILE *f = fopen(host.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+  return fclose(f) == 0 && ok;
+}
+
+// ---------------------------------------------------------------- links and aliases
+// The check's own guards, under a firmware whose disk calls follow links (as a
+// receiver's may): a folder link out of the disk is never searched, an alias
+// of a folder never lists one copy twice, links back to a folder never make
+// the walk endless, a header link takes no part, an auto-descramble folder
+// that is a link is not checked at all. And where one copy does stand under
+// two names (hard links: no folder link needed), the kept copy is never
+// deleted under its other name. Every row also runs under boxsim's own disk
+// calls, which list links as links.
+TEST_F(AdfcTest, LinksNeverLeadTheCheckOutOfTheDiskOrIntoTheKeptCopy) {
+  const std::string outside = box.root() + "-outside";
+  struct Row {
+    const char *name;
+    std::function<void()> setUp;
+    int callsAtMost;       // the walk ends within this many calls
+    Lines log;             // what the check logs
+    Lines kept;            // files that must still be there
+    Lines gone;            // files that must be gone
+  };
+  const Hdr orig{3600, 0x1234, kEventStart, false};
+  const Hdr good{3590, 0x1234, kEventStart, true};
+  const Hdr bad{3000, 0x1234, kEventStart, true};
+  auto outsideCopy = [&](const std::string &name, const Hdr &h) {
+    ASSERT_TRUE(WriteWhole(outside + "/" + name, Stream()));
+    ASSERT_TRUE(WriteWhole(outside + "/" + name + ".inf", InfBytes(h)));
+  };
+  const std::vector<Row> rows = {
+      {"copies behind a folder link out of the disk",
+       [&] {
+         PutRecording(kAD + "/Film.rec", orig);
+         outsideCopy("Film.rec", bad);
+         outsideCopy("Film-2.rec", bad);
+         outsideCopy("Film-3.rec", bad);
+         ASSERT_EQ(0, symlink(outside.c_str(), box.Host(kData + "/Decrypted").c_str()));
+       },
+       20, {}, {kAD + "/Film.rec"}, {}},
+      {"one copy under a second name through a folder link",
+       [&] {
+         PutRecording(kAD + "/Film.rec", orig);
+         PutRecording(kData + "/Films/Film.rec", good);
+         ASSERT_EQ(0, symlink("Films", box.Host(kData + "/Alias").c_str()));
+       },
+       20, {"ADFC finished, keeping 'Film.rec.inf'"},
+       {kData + "/Films/Film.rec", kData + "/Films/Film.rec.inf", kData + "/Films/Film.rec.nav"},
+       {kAD + "/Film.rec", kAD + "/Film.rec.inf"}},
+      {"two links back to the folder they are in",
+       [&] {
+         PutRecording(kAD + "/Film.rec", orig);
+         ASSERT_EQ(0, symlink(".", box.Host(kData + "/l1").c_str()));
+         ASSERT_EQ(0, symlink(".", box.Host(kData + "/l2").c_str()));
+       },
+       20, {}, {kAD + "/Film.rec"}, {}},
+      {"a copy's header that is a link",
+       [&] {
+         PutRecording(kAD + "/Film.rec", orig);
+         ASSERT_TRUE(box.WriteFile(kData + "/Film.rec", Stream()));
+         ASSERT_TRUE(WriteWhole(outside + "/Film.rec.inf", InfBytes(good)));
+         ASSERT_EQ(0, symlink((outside + "/Film.rec.inf").c_str(), box.Host(kData + "/Film.rec.inf").c_str()));
+       },
+       20, {}, {kAD + "/Film.rec", kData + "/Film.rec"}, {}},
+      {"the auto-descramble folder a link out of the disk",
+       [&] {
+         outsideCopy("Film.rec", orig);
+         ASSERT_EQ(0, rmdir(box.Host(kAD).c_str()));
+         ASSERT_EQ(0, symlink(outside.c_str(), box.Host(kAD).c_str()));
+         PutRecording(kData + "/Film.rec", bad);
+         PutRecording(kData + "/A/Film.rec", bad);
+         PutRecording(kData + "/B/Film.rec", bad);
+       },
+       5, {"'/mnt/hd/DataFiles/AutoDescramble' is not a real folder: ADFC checks nothing"},
+       {kData + "/Film.rec", kData + "/A/Film.rec", kData + "/B/Film.rec"}, {}},
+      {"one copy under two names by hard links",
+       [&] {
+         PutRecording(kAD + "/Film.rec", orig);
+         PutRecording(kData + "/A/Film.rec", good);
+         ASSERT_TRUE(box.MakeDir(kData + "/B"));
+         for (const char *f : {"Film.rec", "Film.rec.inf", "Film.rec.nav"})
+           ASSERT_EQ(0, link(box.Host(kData + "/A/" + f).c_str(), box.Host(kData + "/B/" + f).c_str()));
+       },
+       20, {"ADFC finished, keeping 'Film.rec.inf'"},
+       {kData + "/A/Film.rec", kData + "/A/Film.rec.inf", kData + "/B/Film.rec",
+        kData + "/B/Film.rec.inf", kData + "/B/Film.rec.nav"},
+       {kAD + "/Film.rec", kAD + "/Film.rec.inf"}},
+  };
+  for (bool follow : {true, false}) {
+    for (const Row &r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (follow ? " (firmware follows links)" : " (boxsim's disk)"));
+      ASSERT_TRUE(RemoveTree(box.Host(kData)));
+      RemoveTree(outside);
+      ASSERT_EQ(0, mkdir(outside.c_str(), 0777));
+      ASSERT_TRUE(box.MakeDir(kAD));
+      unlink(box.Host(kLog).c_str());
+      r.setUp();
+      const OutsideTree before = Snapshot(outside);
+      SimSetDiskFollowsLinks(follow);
+      int calls = RunCheck();
+      SimSetDiskFollowsLinks(false);
+      EXPECT_GT(calls, 0);
+      EXPECT_LE(calls, r.callsAtMost);
+      EXPECT_EQ(LogLines(), r.log);
+      for (const std::string &k : r.kept) EXPECT_TRUE(box.Exists(k)) << k;
+      for (const std::string &g : r.gone) EXPECT_FALSE(box.Exists(g)) << g;
+      EXPECT_EQ(before, Snapshot(outside)) << "outside the disk, nothing changed";
+    }
+  }
+  RemoveTree(outside);
 }
 
 }  // namespace
