@@ -32,6 +32,7 @@
 #include "sim/boxsim_shm.h"
 #include "sim/fw_host.h"
 #include "sim/host.h"
+#include "sim/runlog.h"
 #include "sim/script.h"
 #include "sim/sim_internal.h"
 
@@ -432,6 +433,9 @@ unsigned long idleEvents = 0;
 std::atomic<unsigned long> rounds{0};  // housekeeping rounds, watched by the watchdog
 constexpr double STUCK_REAL_SECONDS = 60;
 int64_t lastUptimeSecond = -1;
+// Where the plug-in's log ended before the run: the report counts what it
+// logged from there on.
+uint64_t pluginLogStart = 0;
 
 // Console capture: R/dev/pts/0 is a FIFO drained by one thread into
 // R/console.log (and onto stdout with --console), so that the plug-in can open
@@ -718,7 +722,8 @@ void WriteReport(const std::string &end, int status) {
   j << "  \"heap_blocks\": " << SimLiveHeapBlocks() << ",\n";
   j << "  \"regions\": " << SimRegions().size() << ",\n";
   j << "  \"exit_normal_level\": " << SimNormalLevel() << ",\n";
-  j << "  \"guest_errors\": " << SimGuestErrorCount() << "\n";
+  j << "  \"guest_errors\": " << SimGuestErrorCount() << ",\n";
+  j << "  \"repairs\": " << TallyRunLogFile(root, pluginLogStart).Json() << "\n";
   j << "}\n";
   std::ofstream out(opt.report, std::ios::trunc);
   out << j.str();
@@ -1033,6 +1038,7 @@ int main(int argc, char **argv) {
   LoadScript();
   if (access(opt.plugin.c_str(), R_OK) != 0) Fail("cannot load " + opt.plugin + ": " + strerror(errno));
   PrepareRoot();
+  pluginLogStart = RunLogSize(root);
   // The plug-in runs with the box root as its working folder (the box's "/"),
   // so that even a relative path it opens stays inside.
   std::string pluginPath = Absolute(opt.plugin);
