@@ -392,7 +392,19 @@ void Trimweller_Finish(int keepBackup) {
       else
         HDD_Delete2(TW_OrigName, TW_OrigDir, 1, 1);
       HDD_Rename2(TW_StripName, TW_OrigName, TW_OrigDir, 1, 1);
+      WriteLog("  ...Stripping finished");
     }
+  } else {
+    // Told, so that the log shows every recording the tool left as it was.
+    char line[128];
+    if (Trimwell_Return < 0)
+      snprintf(line, sizeof line, "  ...Stripping failed: the tool ended abnormally; the recording stays as it was");
+    else if (Trimwell_Return != 0)
+      snprintf(line, sizeof line, "  ...Stripping failed: exit code %d; the recording stays as it was",
+               Trimwell_Return);
+    else
+      snprintf(line, sizeof line, "  ...Stripping failed: no stripped file; the recording stays as it was");
+    WriteLog(line);
   }
   Trimwell_Return = -1;
 }
