@@ -272,4 +272,28 @@ TEST_F(DemoRepair, SecondRunChangesNothingAndSaysSo) {
   for (const auto &row : SummaryRows(r.out)) EXPECT_EQ(0, row.second) << row.first;
 }
 
+// Ctrl-C while the stripping tool works on the queued recording (paced, so
+// that it is still at work): the plug-in gets the firmware's stop request,
+// ends the tool and removes its half-made output; the recording stays as it
+// was, the summary tells what was done until then, the lock and the box root
+// go.
+TEST_F(DemoRepair, CtrlCStopsThePlugInProperly) {
+  const std::string tmp = folder.path() + "/tmp";
+  ASSERT_EQ(0, mkdir(tmp.c_str(), 0755));
+  const Tree before = Snapshot(disk);
+  const RepairResult r =
+      RunRepair({disk}, false, {"TRIMWELL_PACE_MS=500", "TMPDIR=" + tmp}, "  ...Stripping (filler)");
+  EXPECT_EQ(1, r.status) << r.out << r.err;
+  for (const char *told : {"repair-disk: stopping: the plug-in ends what it is doing",
+                           "Shutdown request from user or firmware. Terminating", "-------------------------------",
+                           "recordings stripped", "the run was stopped before its end"})
+    EXPECT_NE(std::string::npos, r.out.find(told)) << told << "\n" << r.out;
+  const Tree after = Snapshot(disk);
+  EXPECT_EQ(before.at("DataFiles/Radio Night.rec").hash, after.at("DataFiles/Radio Night.rec").hash);
+  for (const auto &e : after) EXPECT_EQ(std::string::npos, e.first.find("_strip")) << e.first;
+  EXPECT_FALSE(after.count(".repair-disk.lock"));
+  EXPECT_TRUE(Snapshot(tmp).empty());
+  EXPECT_EQ(0, SummaryRows(r.out).at("recordings stripped"));
+}
+
 }  // namespace

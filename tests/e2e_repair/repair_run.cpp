@@ -172,7 +172,7 @@ TreeChanges Compare(const Tree &before, const Tree &after) {
 }
 
 RepairResult RunRepair(const std::vector<std::string> &args, bool terminal,
-                       const std::vector<std::string> &env) {
+                       const std::vector<std::string> &env, const std::string &interruptAt) {
   RepairResult r;
   const std::vector<std::string> cmd = CommandLine(args);
   const time_t deadline = time(nullptr) + kRunSeconds;
@@ -217,12 +217,16 @@ RepairResult RunRepair(const std::vector<std::string> &args, bool terminal,
   }
   close(out[1]);
   close(err[1]);
-  bool outOpen = pid > 0, errOpen = pid > 0;
+  bool outOpen = pid > 0, errOpen = pid > 0, interrupted = false;
   while ((outOpen || errOpen) && !(timedOut = time(nullptr) > deadline)) {
     pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
     if (poll(p, 2, 1000) <= 0) continue;
     if (p[0].revents) ReadAll(out[0], &r.out, &outOpen);
     if (p[1].revents) ReadAll(err[0], &r.err, &errOpen);
+    if (!interruptAt.empty() && !interrupted && r.out.find(interruptAt) != std::string::npos) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
   }
   close(out[0]);
   close(err[0]);

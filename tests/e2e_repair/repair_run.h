@@ -59,9 +59,10 @@ struct RepairResult {
 // Runs scripts/repair-disk --no-build with the test's boxsim, plug-in and
 // language file, args and the disk folder last. terminal: on a
 // pseudo-terminal of 100 columns (TERM=xterm), else through pipes. env:
-// extra NAME=VALUE settings.
+// extra NAME=VALUE settings. interruptAt: once the output shows this text, the
+// command gets a SIGINT, as from Ctrl-C on its terminal (pipes only).
 RepairResult RunRepair(const std::vector<std::string> &args, bool terminal = false,
-                       const std::vector<std::string> &env = {});
+                       const std::vector<std::string> &env = {}, const std::string &interruptAt = "");
 
 // The rows of the summary table: label -> number.
 std::map<std::string, long long> SummaryRows(const std::string &output);

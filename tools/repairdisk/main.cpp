@@ -492,7 +492,7 @@ int main(int argc, char **argv) {
     problem = "the plug-in ended at once: the receiver's clock lies within the auto-descramble\n"
               "window of its settings (AutoDescrambleTimeStart/End), where it leaves the disk alone.";
   } else if (tally.stopped || stopAsked) {
-    problem = "the run was stopped before its end; what is counted below was done.";
+    problem = "the run was stopped before its end: the summary counts what was done until then.";
   } else if (!tally.completed || ReportEnd(report) != "exit") {
     problem = "the plug-in did not run to its end (boxsim: " + ReadFileText(output) + ")";
   }
