@@ -60,6 +60,8 @@ const char USAGE[] =
     "  --language-file PATH  the language file given to a disk without one\n"
     "                      (default: Morvantide.lng beside this program)\n"
     "  --help              this text\n"
+    "scripts/repair-disk, which runs this program, also takes --build DIR (the build\n"
+    "folder) and --no-build (build nothing first).\n"
     "\n"
     "Exit status: 0 the run ended and nothing failed; 1 the plug-in did not run\n"
     "to its end (stopped, could not start); 2 bad options or DIR refused (nothing\n"
