@@ -4,11 +4,12 @@
 // count of those waits for the next line.
 #include "sim/runlog.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 const char RUNLOG_BOX_PATH[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log";
@@ -423,17 +424,24 @@ RunLogTally TallyRunLog(const std::string &text) {
   return t;
 }
 
+// The log as the plug-in writes it: a regular file, never read through a link
+// in its place (which the plug-in replaces by a new log).
 uint64_t RunLogSize(const std::string &boxRoot) {
   struct stat st;
   std::string path = boxRoot + RUNLOG_BOX_PATH;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (uint64_t)st.st_size : 0;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (uint64_t)st.st_size : 0;
 }
 
 RunLogTally TallyRunLogFile(const std::string &boxRoot, uint64_t from) {
-  std::ifstream in(boxRoot + RUNLOG_BOX_PATH, std::ios::binary);
-  std::stringstream all;
-  if (in) all << in.rdbuf();
-  std::string text = all.str();
+  std::string text;
+  int fd = open((boxRoot + RUNLOG_BOX_PATH).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
+  }
+  if (fd >= 0) close(fd);
   // A log cut shorter than where the run began is all this run's.
   if (from > text.size()) from = 0;
   return TallyRunLog(text.substr((size_t)from));

@@ -274,9 +274,10 @@ std::string FindSettings(const std::string &dir) {
   // The plug-in looks in its own folder first, then in the two above it.
   for (const char *rel : {"ProgramFiles/Settings/Morvantide/Morvantide.ini",
                           "ProgramFiles/Settings/Morvantide.ini", "ProgramFiles/Morvantide.ini"}) {
+    // The plug-in reads no file through a link: neither does this.
     std::string p = dir + "/" + rel;
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return p;
+    if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return p;
   }
   return "";
 }
@@ -285,7 +286,7 @@ bool HasLanguageFile(const std::string &dir) {
   for (const char *rel : {"Morvantide.lng", "ProgramFiles/Settings/Morvantide/Morvantide.lng",
                           "ProgramFiles/Settings/Morvantide.lng", "ProgramFiles/Morvantide.lng"}) {
     struct stat st;
-    if (stat((dir + "/" + rel).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+    if (lstat((dir + "/" + rel).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
   }
   return false;
 }
@@ -349,14 +350,20 @@ bool RemoveBoxRoot(const std::string &root) {
 }
 
 std::string ReadFileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  if (in) s << in.rdbuf();
-  return s.str();
+  // Only a regular file, never through a link: a disk may hold links into the
+  // PC's own files, or to a device that never ends.
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  return ReadFrom(path, 0, (size_t)-1);
 }
 
 std::string ReadFrom(const std::string &path, unsigned long long offset, size_t max) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
   if (fd < 0) return "";
   std::string out;
   char buf[65536];
@@ -372,6 +379,6 @@ std::string ReadFrom(const std::string &path, unsigned long long offset, size_t 
 
 long long FileSize(const std::string &path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return (long long)st.st_size;
 }

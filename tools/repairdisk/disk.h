@@ -62,9 +62,11 @@ std::string MakeBoxRoot();
 // a link (R/mnt/hd links to the disk itself); false when something stayed.
 bool RemoveBoxRoot(const std::string &root);
 
-// The whole content of a host file ("" when unreadable).
+// The whole content of a regular host file, never read through a link (""
+// when unreadable or no regular file).
 std::string ReadFileText(const std::string &path);
-// The bytes of a host file from offset on, at most max; "" when none.
+// The bytes of a regular host file from offset on, at most max; "" when none
+// (or when path is a link).
 std::string ReadFrom(const std::string &path, unsigned long long offset, size_t max);
-// Size of a regular host file, -1 when it is none.
+// Size of a regular host file (not through a link), -1 when it is none.
 long long FileSize(const std::string &path);
