@@ -180,7 +180,7 @@ void Progress::Line(const std::string &text, double now) {
 }
 
 std::string Progress::Status(double elapsed, int width) const {
-  std::string head, name, tail;
+  std::string head, name, size, job;
   switch (step_) {
     case Step::Starting: head = "starting the plug-in"; break;
     case Step::Preparing: head = "recovery and checks"; break;
@@ -193,26 +193,26 @@ std::string Progress::Status(double elapsed, int width) const {
         head = std::to_string(listed_) + " recording" + (listed_ == 1 ? "" : "s") + " to work on";
         break;
       }
-      head = "recording " + std::to_string(index_) + " of " + std::to_string(listed_) + ": ";
+      head = "recording " + std::to_string(index_) + " of " + std::to_string(listed_);
       size_t slash = recording_.find_last_of('/');
       name = ScreenText(slash == std::string::npos ? recording_ : recording_.substr(slash + 1));
-      if (size_ >= 0) tail = " (" + SizeText((uint64_t)size_) + ")";
+      if (size_ >= 0) size = " (" + SizeText((uint64_t)size_) + ")";
       if (job_ == Job::Nav) {
-        tail += " \xC2\xB7 nav job";
+        job = " \xC2\xB7 nav job";
         if (hasPos_ && size_ > 0) {
           uint64_t pct = pos_ * 100 / (uint64_t)size_;
-          tail += " " + std::to_string(pct > 100 ? 100 : pct) + "%";
+          job += " " + std::to_string(pct > 100 ? 100 : pct) + "%";
         }
         double span = posTime_ - jobStart_;
         if (hasPos_ && pos_ > 0 && span >= 0.2) {
           char rate[32];
           snprintf(rate, sizeof rate, ", %.1f MB/s", pos_ / span / 1048576.0);
-          tail += rate;
+          job += rate;
         }
       } else if (job_ == Job::Move) {
-        tail += " \xC2\xB7 moving to AutoDescramble";
+        job = " \xC2\xB7 moving to AutoDescramble";
       } else if (job_ == Job::Strip) {
-        tail += " \xC2\xB7 stripping";
+        job = " \xC2\xB7 stripping";
       }
       break;
     }
@@ -221,13 +221,16 @@ std::string Progress::Status(double elapsed, int width) const {
     case Step::Done: head = "done"; break;
   }
   if (stopping_ && step_ != Step::Done) head = "stopping \xC2\xB7 " + head;
-  tail += " \xC2\xB7 " + ElapsedText(elapsed);
+  const std::string time = " \xC2\xB7 " + ElapsedText(elapsed);
   const size_t w = width > 1 ? (size_t)width - 1 : 0;
-  const size_t fixed = Columns(head) + Columns(tail);
-  if (fixed + Columns(name) > w && !name.empty()) {
-    // The name gives way first, down to a few letters.
+  auto line = [&]() { return head + (name.empty() ? "" : ": " + name) + size + job + time; };
+  // Too wide: the name gives way first (down to a few letters), then the size.
+  const size_t kShortest = 8;
+  for (int pass = 0; pass < 2 && Columns(line()) > w && !name.empty(); pass++) {
+    if (pass == 1) size.clear();
+    size_t fixed = Columns(head) + 2 + Columns(size) + Columns(job) + Columns(time);
     size_t room = w > fixed ? w - fixed : 0;
-    name = FitColumns(name, room < 8 ? 8 : room);
+    name = FitColumns(name, room < kShortest ? kShortest : room);
   }
-  return FitColumns(head + name + tail, w);
+  return FitColumns(line(), w);
 }
