@@ -166,9 +166,16 @@ TEST(RepairRefusal, StaleLockIsTakenOverAndACopiedFolderGetsWhatThePlugInNeeds) 
   ASSERT_EQ(0, symlink(disk.c_str(), (oldRoot + "/mnt/hd").c_str()));
   ASSERT_EQ(0, mkdir((disk + "/ProgramFiles").c_str(), 0755));
   ASSERT_EQ(0, symlink("/bin/busybox", (disk + "/ProgramFiles/busybox").c_str()));
+  // The record is the disk's: a root outside the temporary folder and a
+  // recording named as placed are not taken for the run's own.
+  const std::string decoy = folder.path() + "/repair-disk-Decoy";
+  ASSERT_EQ(0, mkdir(decoy.c_str(), 0755));
+  ASSERT_EQ(0, mkdir((decoy + "/mnt").c_str(), 0755));
+  ASSERT_EQ(0, symlink(disk.c_str(), (decoy + "/mnt/hd").c_str()));
   ASSERT_TRUE(WriteText(disk + "/.repair-disk.lock",
                         "repair-disk lock\npid 999999\nhost oldhost\nstarted 2020-01-01 00:00:00\nroot " +
-                            oldRoot + "\nplaced ProgramFiles/busybox\n"));
+                            oldRoot + "\nroot " + decoy +
+                            "\nplaced ProgramFiles/busybox\nplaced DataFiles/Film.rec\n"));
   const std::string report = folder.path() + "/report.json";
 
   const RepairResult r = RunRepair({"--report", report, disk}, false, {"TMPDIR=" + tmp});
@@ -189,6 +196,8 @@ TEST(RepairRefusal, StaleLockIsTakenOverAndACopiedFolderGetsWhatThePlugInNeeds) 
   EXPECT_NE(0, lstat((disk + "/ProgramFiles/Settings/Morvantide/Morvantide.lng").c_str(), &st));
   EXPECT_EQ(0, stat((disk + "/ProgramFiles/Settings/Morvantide/Morvantide.ini").c_str(), &st));
   EXPECT_EQ(0, stat((disk + "/DataFiles/Film.rec.nav").c_str(), &st));
+  EXPECT_EQ(0, stat((disk + "/DataFiles/Film.rec").c_str(), &st));
+  EXPECT_EQ(0, lstat((decoy + "/mnt/hd").c_str(), &st));
   EXPECT_TRUE(Snapshot(tmp).empty()) << "box roots left in " << tmp;
   EXPECT_EQ(0, stat(disk.c_str(), &st)) << "the old root's link led to the disk; the disk stays";
 

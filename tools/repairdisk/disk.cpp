@@ -119,6 +119,12 @@ std::string ReadFd(int fd) {
   return out;
 }
 
+// The folder box roots are made in.
+std::string TempBase() {
+  const char *tmp = getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
 bool RemoveTree(const std::string &path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
@@ -231,12 +237,15 @@ bool LockDisk(const std::string &dir, DiskLock *lock, std::string *refusal, std:
       while (std::getline(in, line)) {
         if (line.compare(0, 7, "placed ") == 0 && Exists(dir + "/" + line.substr(7)))
           lock->placed.push_back(line.substr(7));
-        // The earlier run's box root only links to this disk: it goes.
+        // The earlier run's box root only links to this disk: it goes. The
+        // record is the disk's, so only a root where this program makes roots,
+        // named as it names them and linking to this disk, is taken for one.
         if (line.compare(0, 5, "root ") == 0) {
           const std::string old = line.substr(5);
           char target[PATH_MAX];
           ssize_t n = readlink((old + "/mnt/hd").c_str(), target, sizeof target - 1);
-          if (n > 0 && BaseName(old).compare(0, strlen(kRootPrefix), kRootPrefix) == 0) {
+          if (n > 0 && BaseName(old).compare(0, strlen(kRootPrefix), kRootPrefix) == 0 &&
+              Absolute(Parent(old)) == Absolute(TempBase())) {
             target[n] = '\0';
             if (Absolute(target) == Absolute(dir)) RemoveBoxRoot(old);
           }
@@ -336,8 +345,7 @@ bool RemovePlaced(const std::string &dir, const std::string &rel) {
 }
 
 std::string MakeBoxRoot() {
-  const char *tmp = getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + kRootPrefix + "XXXXXX";
+  std::string tmpl = TempBase() + "/" + kRootPrefix + "XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) return "";

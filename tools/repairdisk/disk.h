@@ -26,8 +26,9 @@ struct DiskLock {
 
 // Takes the lock of dir. False with the refusal when another run holds it. On
 // success, notice tells about a stale lock taken over ("" otherwise), and
-// lock->placed holds what that earlier run had put on the disk and still lies
-// there, so that this run removes it at its end.
+// lock->placed holds what that earlier run says it had put on the disk and
+// still lies there; the caller keeps only what it recognises as its own kind
+// of placed file, since the record comes from the disk.
 bool LockDisk(const std::string &dir, DiskLock *lock, std::string *refusal, std::string *notice);
 // Writes the lock's record again (after placing a file or making the root).
 void RecordLock(const DiskLock &lock);

@@ -300,12 +300,27 @@ int main(int argc, char **argv) {
     Say("settings: " + settings + " (the disk's own)");
   Say("  " + SettingsDigest(settings));
   bool failedSetup = false;
+  const std::string busyboxRel = "ProgramFiles/busybox";
+  const std::string languageRel = std::string(kSettingsFolder) + "/Morvantide.lng";
+  // What a killed run left: only a link to a PC's busybox and a copy of the
+  // language file count as its own, whatever its record says.
+  std::vector<std::string> adopted;
+  for (const std::string &rel : lock.placed) {
+    const std::string p = dir + "/" + rel;
+    char target[PATH_MAX];
+    ssize_t n = rel == busyboxRel ? readlink(p.c_str(), target, sizeof target - 1) : -1;
+    if (n > 0) target[n] = '\0';
+    bool own = (n > 0 && (!strcmp(target, "/bin/busybox") || !strcmp(target, "/usr/bin/busybox") ||
+                          !strcmp(target, "/usr/local/bin/busybox"))) ||
+               (rel == languageRel && ReadFileText(p) == ReadFileText(opt.language));
+    if (own) adopted.push_back(rel);
+  }
+  lock.placed = adopted;
   auto placed = [&](const std::string &rel) {
     for (const std::string &p : lock.placed)
       if (p == rel) return true;
     return false;
   };
-  const std::string busyboxRel = "ProgramFiles/busybox";
   struct stat st;
   if (placed(busyboxRel)) {
     Say("busybox: ProgramFiles/busybox, left by the earlier run, is removed at the end");
@@ -322,7 +337,6 @@ int main(int argc, char **argv) {
       failedSetup = true;
     }
   }
-  const std::string languageRel = std::string(kSettingsFolder) + "/Morvantide.lng";
   if (placed(languageRel)) {
     Say("language file: " + languageRel + ", left by the earlier run, is removed at the end");
   } else if (!HasLanguageFile(dir)) {
