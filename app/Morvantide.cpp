@@ -370,7 +370,8 @@ static void State_Exit(dword now) {
   if (ThreadCommRCN.ThreadRunning.load()) return;
   WriteLog("-------------------------------");
   CloseScreens();
-  CrashCheck_Shutdown(PROGRAM_NAME);
+  if (!CrashCheck_Shutdown(PROGRAM_NAME))
+    WriteLog("CrashCheck.ini cannot be read or written: the file is left as it was");
   if (doShutdown) Shutdown(0xEF00);
   TAP_Exit();
 }

@@ -1,10 +1,13 @@
 // User settings: every key of "Morvantide.ini" has a global here. They are read
 // once at start-up, clamped to their ranges, and the file is written back at
-// once, so a first start leaves a complete file and unknown keys survive.
+// once, so a first start leaves a complete file and unknown keys survive. A
+// file that is there but cannot be read is never written back: the run uses
+// the defaults and the user's file stays as it is.
 #include "app/Settings.h"
 
 #include <stdio.h>
 
+#include "app/Log.h"
 #include "app/Morvantide.h"
 #include "lib/ini/ini.h"
 #include "lib/path/path.h"
@@ -89,9 +92,13 @@ static void ApplyWeekdayException(void) {
 
 void LoadINI(void) {
   HDD_TAP_PushDir();
-  HDD_ChangeDir(TAPINIDIR);
+  // Without the settings folder the file cannot be found, and a "missing" file
+  // written back would replace the user's with the defaults.
+  dword location = HDD_ChangeDir(TAPINIDIR) ? INIOpenFile(kIniFile, nullptr) : INILOCATION_NotFound;
 
-  if (INIOpenFile(kIniFile, nullptr) != INILOCATION_NewFile) {
+  if (location == INILOCATION_NotFound) {
+    WriteLog("Morvantide.ini cannot be read: the defaults apply and the file is left as it is");
+  } else if (location != INILOCATION_NewFile) {
     vOsdX = INIGetInt("OsdX", 50, 0, 660);
     vOsdY = INIGetInt("OsdY", 50, 0, 540);
     vBarColor = INIGetHexDWord("BarColor", 0xFFFFFF00, 0, 0xFFFFFFFF);
@@ -123,7 +130,7 @@ void LoadINI(void) {
   }
 
   INICloseFile();
-  SaveINI();
+  if (location != INILOCATION_NotFound) SaveINI();
   HDD_TAP_PopDir();
 
   SetupOSD(vOsdX, vOsdY, vTextColor, vBarColor, vTransparency);
@@ -138,8 +145,12 @@ void SaveINI(void) {
   char key[48], value[16];
 
   HDD_TAP_PushDir();
-  HDD_ChangeDir(TAPINIDIR);
-  INIOpenFile(kIniFile, PROGRAM_NAME);
+  if (!HDD_ChangeDir(TAPINIDIR) || INIOpenFile(kIniFile, PROGRAM_NAME) == INILOCATION_NotFound) {
+    WriteLog("Morvantide.ini cannot be read: the settings are not saved and the file is left as it is");
+    INICloseFile();
+    HDD_TAP_PopDir();
+    return;
+  }
 
   INISetInt("OsdX", vOsdX);
   INISetInt("OsdY", vOsdY);
@@ -172,7 +183,8 @@ void SaveINI(void) {
   INISetInt("ADFCMaxTimeDiff", ADFCMaxTimeDiff);
   INISetInt("ADTimerModeAuto", ADTimerModeAuto ? 1 : 0);
 
-  INISaveFile(kIniFile, INILOCATION_AtCurrentDir, nullptr);
+  if (!INISaveFile(kIniFile, INILOCATION_AtCurrentDir, nullptr))
+    WriteLog("Morvantide.ini cannot be written: the file is left as it was");
   INICloseFile();
   HDD_TAP_PopDir();
 }

@@ -33,7 +33,10 @@ extern int TrimwellKeepSubtitles;
 extern int FixFileNames;
 
 // Reads every setting (initial values when there is no file), writes the file
-// back and configures the progress window.
+// back and configures the progress window. A file that cannot be read (its
+// folder, its opening, memory or the read failing) leaves the initial values
+// in force, is logged and is not written back.
 void LoadINI(void);
-// Writes the saved settings into the file.
+// Writes the saved settings into the file; a file that cannot be read is not
+// written, a failed write leaves the old file whole; both are logged.
 void SaveINI(void);

@@ -405,7 +405,8 @@ void ADSetCaskwardenStartSlot(dword start) {
     dword location = INIOpenFile(CASKWARDEN_INI, nullptr);
     if (location >= INILOCATION_AtCurrentDir) {
       INISetHexDWord("NextScanTime", start);
-      INISaveFile(CASKWARDEN_INI, location, nullptr);
+      if (!INISaveFile(CASKWARDEN_INI, location, nullptr))
+        WriteLog(CASKWARDEN_INI " cannot be written: the file is left as it was");
     }
     INICloseFile();
   }

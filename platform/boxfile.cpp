@@ -284,6 +284,26 @@ int BoxUnlink(const char *boxPath) {
   return ok;
 }
 
+int BoxRenameReplace(const char *fromBoxPath, const char *toBoxPath) {
+  const char *fromName, *toName;
+  int fromDir = BoxOpenFolderOf(fromBoxPath, &fromName);
+  if (fromDir < 0) return 0;
+  int toDir = BoxOpenFolderOf(toBoxPath, &toName);
+  if (toDir < 0) {
+    close(fromDir);
+    return 0;
+  }
+  struct stat st;
+  int ok = fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           (fstatat(toDir, toName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) &&
+           renameat(fromDir, fromName, toDir, toName) == 0;
+  int err = errno;
+  close(fromDir);
+  close(toDir);
+  errno = err;
+  return ok;
+}
+
 int BoxFileId(const char *boxPath, unsigned long long *dev, unsigned long long *ino) {
   struct stat st;
   if (!StatEntry(boxPath, &st)) return 0;

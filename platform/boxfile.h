@@ -59,6 +59,11 @@ int BoxSetFileTimes(const char *boxPath, long long atime, long long mtime);
 // Removes the entry at boxPath (a file, or a link itself; never a folder)
 // reached without any link on the way; 1 when it was removed.
 int BoxUnlink(const char *boxPath);
+// Renames the regular file at fromBoxPath to toBoxPath, both reached without
+// any link on the way, in one step: what stood at toBoxPath (a file, a pipe, or
+// a link itself) is replaced, a folder there makes the call fail. Meant for a file the
+// program has just written whole taking the place of its old copy. 1 on success.
+int BoxRenameReplace(const char *fromBoxPath, const char *toBoxPath);
 // Device and inode of the entry at boxPath (a link's own, not its target's)
 // reached without any link on the way; 1 when known.
 int BoxFileId(const char *boxPath, unsigned long long *dev, unsigned long long *ino);

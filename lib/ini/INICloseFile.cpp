@@ -6,4 +6,5 @@ void INICloseFile(void) {
   if (INIBuffer) TAP_MemFree(INIBuffer);
   INIBuffer = nullptr;
   BufferSize = 0;
+  INIStoreIsNew = 0;
 }

@@ -16,6 +16,7 @@ dword INIOpenFile(const char *FileName, const char *AppName) {
   int pushed = HDD_TAP_PushDir();
   dword location = INILocateFile(FileName, AppName);
   dword result = INILOCATION_NotFound;
+  INIStoreIsNew = 0;
 
   if (location == INILOCATION_NotFound) {
     INIBuffer = (char *)TAP_MemAlloc(INI_OPEN_GRANULE);
@@ -23,6 +24,7 @@ dword INIOpenFile(const char *FileName, const char *AppName) {
     if (INIBuffer) {
       TAP_MemSet(INIBuffer, 0, INI_OPEN_GRANULE);
       result = INILOCATION_NewFile;
+      INIStoreIsNew = 1;
     }
   } else {
     TYPE_File *f = TAP_Hdd_Fopen(FileName);

@@ -32,6 +32,9 @@ enum : dword {
 extern char *INIBuffer;
 // Capacity of INIBuffer in bytes; 0 while closed.
 extern dword BufferSize;
+// 1 while the open store was created without a file (INIOpenFile's code 1):
+// saving it then never replaces a file, as it holds nothing of one.
+extern int INIStoreIsNew;
 
 // ---------------------------------------------------------------- files
 // Looks for FileName in the current directory (2), the application folder below
@@ -48,9 +51,11 @@ dword INILocateFile(const char *FileName, const char *AppName);
 dword INIOpenFile(const char *FileName, const char *AppName);
 // Writes the whole text (up to its NUL) to FileName at the place the location
 // code names (0 and 1 count as 5; folders for 3 and 4 are created when
-// missing); the old file is deleted first. 1 when written; 0 for a code above 5,
-// code 3 without AppName, no open store or a failed write. Keeps the store open
-// and restores the current directory.
+// missing). 1 when written; 0 for a code above 5,
+// code 3 without AppName, no open store or a failed write. The text is written
+// to a new file first and takes the old one's place only when written whole,
+// so a failure leaves the old file as it was; a store opened without a file
+// never replaces one. Keeps the store open and restores the current directory.
 int INISaveFile(const char *FileName, dword Location, const char *AppName);
 // Frees the text; INIBuffer null, BufferSize 0. Safe when nothing is open.
 void INICloseFile(void);

@@ -47,6 +47,7 @@ dword LangLoadStrings(const char *LangFile, dword NrStrings, int FallbackLang, c
 
   char *savedBuffer = INIBuffer;
   dword savedSize = BufferSize;
+  int savedIsNew = INIStoreIsNew;
   int pushed = HDD_TAP_PushDir();
   dword result = 0;
 
@@ -85,6 +86,7 @@ dword LangLoadStrings(const char *LangFile, dword NrStrings, int FallbackLang, c
 
   INIBuffer = savedBuffer;
   BufferSize = savedSize;
+  INIStoreIsNew = savedIsNew;
   if (pushed) HDD_TAP_PopDir();
   return result;
 }

@@ -56,6 +56,8 @@ void PrintNet(const char *Text);
 
 // ---------------------------------------------------------------- crash check
 // Sets the entry AppName of "CrashCheck.ini" (normally in /ProgramFiles/Settings)
-// to 0, creating file or entry when missing. Nothing for a null or empty name.
-// Uses the ini store: a caller's open store is replaced.
-void CrashCheck_Shutdown(const char *AppName);
+// to 0, creating file or entry when missing; a file that cannot be read is left
+// alone, a failed write leaves the old file whole. 1 when the mark was written,
+// 0 otherwise (also for a null or empty name). Uses the ini store: a caller's
+// open store is replaced.
+int CrashCheck_Shutdown(const char *AppName);

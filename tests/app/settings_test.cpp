@@ -198,3 +198,63 @@ TEST_F(SettingsTest, LaterStartsChangeNoByteOfAnUnchangedFile) {
     }
   }
 }
+
+// Whatever disk or memory call fails while the settings are read and written
+// back, the user's file is never lost, emptied or reset to the defaults: it
+// holds its old text or the whole write-back, and when the settings could not
+// be read or written the log says so.
+TEST_F(SettingsTest, AFailedCallNeverCostsTheUsersFile) {
+  static const char kLog[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log";
+  // The user's own values, one saved key missing: a write-back adds it.
+  const std::string original =
+      "; mine\r\nOsdX=100\r\nOsdY=50\r\nBarColor=ffffff00\r\nTextColor=ffffffff\r\n"
+      "Transparency=255\r\nInfoKey=65559\r\nQuorrel=2\r\n"
+      "AutoDescrambleTimeStart=0200\r\nAutoDescrambleTimeEnd=0400\r\n"
+      "IgnoreCryptedPacketsStartms=3000\r\nIgnoreCryptedPacketsms=500\r\n"
+      "RemoveOrphanedFiles=1\r\nScanOnlyTopDir=0\r\nADFCEnabled=1\r\n"
+      "ADFCMaxTries=3\r\nADFCMaxTimeDiff=60\r\nStateDebug=1\r\n";
+  const std::string writtenBack = original + "ADTimerModeAuto=0\r\n";
+  static const char *const kFaults[] = {"fopen", "fread", "fwrite", "create", "delete",
+                                        "changedir", "memalloc", "fseek"};
+  for (const char *fault : kFaults) {
+    for (int n = 1; n <= 12; n++) {
+      for (const char *from : {"", "+"}) {
+        const std::string spec = std::string(fault) + ":" + std::to_string(n) + from;
+        SCOPED_TRACE(spec);
+        ResetSettingsGlobals();
+        WriteFile(kIni, original);
+        WriteFile(kLog, "");
+        SimSetLocalTime(2026, 12, 23, 1, 0, 0);
+        ASSERT_TRUE(SimSetFault(spec.c_str()));
+        LoadINI();
+        SimClearFaults();
+        const std::string text = ReadFile(kIni);
+        const std::string log = ReadFile(kLog);
+        const bool read = QuorrelEnabled == 2;
+        if (read) {
+          // Read whole: every value the user set is in force.
+          EXPECT_EQ(vOsdX, 100);
+          EXPECT_EQ(RemoveOrphanedFiles, 1);
+          EXPECT_EQ(ADFCEnabled, 1);
+          EXPECT_EQ(StateDebug, 1);
+          EXPECT_EQ(AutoDescrambleTimeStart, 0x0200u);
+        } else {
+          // Not read: the defaults of a first start, and the file untouched.
+          EXPECT_EQ(vOsdX, 50);
+          EXPECT_EQ(RemoveOrphanedFiles, 0);
+          EXPECT_EQ(AutoDescrambleTimeStart, 0x0100u);
+          EXPECT_EQ(AutoDescrambleTimeEnd, 0x0500u);
+          EXPECT_EQ(text, original);
+          EXPECT_NE(log.find("Morvantide.ini cannot be read"), std::string::npos) << log;
+        }
+        EXPECT_TRUE(text == original || text == writtenBack) << text;
+        if (text == original) {
+          EXPECT_NE(log.find("Morvantide.ini cannot be"), std::string::npos) << log;
+        } else {
+          EXPECT_EQ(log.find("Morvantide.ini cannot be"), std::string::npos) << log;
+        }
+        EXPECT_FALSE(Exists(std::string(kIni) + ".new"));
+      }
+    }
+  }
+}

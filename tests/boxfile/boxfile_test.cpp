@@ -254,6 +254,35 @@ TEST_F(BoxFileTest, UnlinkTimesAndIdentityNeverPassALink) {
   }
 }
 
+TEST_F(BoxFileTest, RenameReplaceTakesThePlaceOfAnythingButAFolder) {
+  const std::string fresh = "/mnt/hd/DataFiles/Real/fresh.new";
+  for (const Row &r : kRows) {
+    SCOPED_TRACE(r.name);
+    std::string p = Make((Kind)r.kind);
+    ASSERT_TRUE(box.WriteFile(fresh, "fresh"));
+    // A folder stays, and nothing past a link or above the anchor is touched.
+    bool renamed = r.kind != kFolder && r.kind != kLinkOnTheWay && r.kind != kDotDot;
+    EXPECT_EQ(BoxRenameReplace(fresh.c_str(), p.c_str()), renamed ? 1 : 0);
+    if (renamed) {
+      EXPECT_TRUE(HoldsRegular(p, "fresh"));
+      EXPECT_FALSE(box.Exists(fresh));
+    } else {
+      EXPECT_TRUE(HoldsRegular(fresh, "fresh"));
+    }
+  }
+  // Only a regular file is moved: a link, a pipe or a folder as the source stays.
+  ASSERT_TRUE(box.WriteFile("/mnt/hd/DataFiles/Real/keep.txt", "keep"));
+  for (Kind k : {kLinkOut, kPipe, kFolder, kLinkOnTheWay}) {
+    SCOPED_TRACE(k);
+    RemoveTree(box.Host("/mnt/hd/DataFiles/Real/l.txt"));
+    RemoveTree(box.Host("/mnt/hd/DataFiles/Real/p.txt"));
+    RemoveTree(box.Host("/mnt/hd/DataFiles/Away"));
+    std::string p = Make(k);
+    EXPECT_EQ(BoxRenameReplace(p.c_str(), "/mnt/hd/DataFiles/Real/keep.txt"), 0);
+    EXPECT_TRUE(HoldsRegular("/mnt/hd/DataFiles/Real/keep.txt", "keep"));
+  }
+}
+
 TEST_F(BoxFileTest, PathsOutsideTheDiskAnchorAtTheBoxRoot) {
   ASSERT_TRUE(box.WriteFile("/tmpfile", "at the root"));
   int fd = BoxOpenRegular("/tmpfile", O_RDONLY);

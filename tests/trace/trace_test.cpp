@@ -252,4 +252,30 @@ TEST_F(TraceTest, CrashCheckLeavesAnUnreadableFileAlone) {
   EXPECT_EQ(box.ReadFile("/mnt/hd/ProgramFiles/Settings/CrashCheck.ini"), text);
 }
 
+// Whatever call fails on the way, the other applications' entries survive:
+// the file holds its old text or the whole new one, and the result says which.
+TEST_F(TraceTest, CrashCheckNeverCostsTheOtherEntries) {
+  constexpr char kIni[] = "/mnt/hd/ProgramFiles/Settings/CrashCheck.ini";
+  const std::string before = "OtherTap=1\r\nMorvantide=1\r\n";
+  const std::string after = "OtherTap=1\r\nMorvantide=0\r\n";
+  static const char *const kFaults[] = {"fopen", "fread", "fwrite", "create", "delete",
+                                        "changedir", "memalloc"};
+  for (const char *fault : kFaults) {
+    for (int n = 1; n <= 8; n++) {
+      for (const char *from : {"", "+"}) {
+        const std::string spec = std::string(fault) + ":" + std::to_string(n) + from;
+        SCOPED_TRACE(spec);
+        ASSERT_TRUE(box.WriteFile(kIni, before));
+        ASSERT_EQ(HDD_ChangeDir("/DataFiles"), 1);
+        ASSERT_TRUE(SimSetFault(spec.c_str()));
+        int marked = CrashCheck_Shutdown("Morvantide");
+        SimClearFaults();
+        EXPECT_EQ(box.ReadFile(kIni), marked ? after : before);
+        EXPECT_FALSE(box.Exists(std::string(kIni) + ".new"));
+        EXPECT_FALSE(box.Exists("/mnt/hd/ProgramFiles/CrashCheck.ini"));
+      }
+    }
+  }
+}
+
 }  // namespace
