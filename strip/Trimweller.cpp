@@ -95,27 +95,31 @@ int GetFileNameFromRec(const char *name, const char *folder, const char *extensi
 }
 
 // Renames never replace: a name still taken leaves the file where it is.
-static void RenameBox(const char *fromBox, const char *toBox) { HDD_RenameNoReplace(fromBox, toBox); }
+static int RenameBox(const char *fromBox, const char *toBox) { return HDD_RenameNoReplace(fromBox, toBox); }
 
 static void UnlinkBox(const char *box) { BoxUnlink(box); }
 
-void HDD_Rename2(const char *from, const char *to, const char *folder, int withInfNav,
-                 int withCutSrt) {
-  if (!from || !to || !folder) return;
+int HDD_Rename2(const char *from, const char *to, const char *folder, int withInfNav,
+                int withCutSrt) {
+  if (!from || !to || !folder) return 0;
   static const char *const kAppended[] = {"", ".inf", ".nav"};
   for (int i = 0; i < (withInfNav ? 3 : 1); i++) {
     char a[512], b[512];
-    if (snprintf(a, sizeof a, "%s/%s%s", folder, from, kAppended[i]) < (int)sizeof a &&
-        snprintf(b, sizeof b, "%s/%s%s", folder, to, kAppended[i]) < (int)sizeof b)
-      RenameBox(a, b);
+    int ok = snprintf(a, sizeof a, "%s/%s%s", folder, from, kAppended[i]) < (int)sizeof a &&
+             snprintf(b, sizeof b, "%s/%s%s", folder, to, kAppended[i]) < (int)sizeof b &&
+             RenameBox(a, b);
+    // Side files follow only a file that moved: alone they would join
+    // whatever set holds the new name.
+    if (i == 0 && !ok) return 0;
   }
-  if (!withCutSrt) return;
+  if (!withCutSrt) return 1;
   static const char *const kReplaced[] = {".cut", ".srt"};
   for (const char *ext : kReplaced) {
     char a[512], b[512];
     if (GetFileNameFromRec(from, folder, ext, a) && GetFileNameFromRec(to, folder, ext, b))
       RenameBox(a, b);
   }
+  return 1;
 }
 
 void HDD_Delete2(const char *name, const char *folder, int withSideFiles, int withSrt) {
@@ -154,16 +158,17 @@ static int SetNames(const char *name, const char *folder, char out[kSetSize][BOX
   return 1;
 }
 
-// Finds the output name for name in folder (the file name with "_strip" before
-// its extension, then with "-2", "-3" ... after it) that no file of its set
-// holds yet. 1 with the name in out, 0 when there is none.
-static int FreeOutputName(const char *name, const char *folder, char *out, size_t outSize) {
+// Finds the name for name in folder with insert before its extension
+// ("_strip", "_bak"), then with "-2", "-3" ... after it, that no file of its
+// set holds yet. 1 with the name in out, 0 when there is none.
+static int FreeSetName(const char *name, const char *folder, const char *insert, char *out,
+                       size_t outSize) {
   const char *dot = strrchr(name, '.');
   size_t stem = dot ? (size_t)(dot - name) : strlen(name);
   for (int number = 1; number <= kMaxOutputNumber; number++) {
     char suffix[16] = "";
     if (number > 1) snprintf(suffix, sizeof suffix, "-%d", number);
-    if (snprintf(out, outSize, "%.*s_strip%s%s", (int)stem, name, suffix, dot ? dot : "") >=
+    if (snprintf(out, outSize, "%.*s%s%s%s", (int)stem, name, insert, suffix, dot ? dot : "") >=
         (int)outSize)
       return 0;
     char set[kSetSize][BOX_PATH_SIZE];
@@ -228,7 +233,7 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
   snprintf(name, sizeof name, "%s", slash + 1);
   memcpy(dir, path, dirLen);
   dir[dirLen] = '\0';
-  if (!FreeOutputName(name, dir, strip, sizeof strip) ||
+  if (!FreeSetName(name, dir, "_strip", strip, sizeof strip) ||
       !InsertBeforeExtension(name, "_bak", bak, sizeof bak))
     return 0;
   memcpy(TW_OrigDir, dir, dirLen + 1);
@@ -386,12 +391,17 @@ void Trimweller_Finish(int keepBackup) {
     const char *why = RejectOutput();
     if (why) {
       WriteLog(why);
+    } else if (!FreeSetName(TW_OrigName, TW_OrigDir, "_bak", TW_BakName, sizeof TW_BakName) ||
+               !HDD_Rename2(TW_OrigName, TW_BakName, TW_OrigDir, 1, 1)) {
+      // The recording is set aside before anything takes its name, so that
+      // no failed step can leave the disk without it.
+      WriteLog("  ...Stripping failed: the recording could not be set aside; it stays as it was");
+    } else if (!HDD_Rename2(TW_StripName, TW_OrigName, TW_OrigDir, 1, 1)) {
+      HDD_Rename2(TW_BakName, TW_OrigName, TW_OrigDir, 1, 1);
+      WriteLog("  ...Stripping failed: the stripped recording could not take its name; the recording "
+               "stays as it was");
     } else {
-      if (keepBackup)
-        HDD_Rename2(TW_OrigName, TW_BakName, TW_OrigDir, 1, 1);
-      else
-        HDD_Delete2(TW_OrigName, TW_OrigDir, 1, 1);
-      HDD_Rename2(TW_StripName, TW_OrigName, TW_OrigDir, 1, 1);
+      if (!keepBackup) HDD_Delete2(TW_BakName, TW_OrigDir, 1, 1);
       WriteLog("  ...Stripping finished");
     }
   } else {

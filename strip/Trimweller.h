@@ -26,8 +26,10 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
 int Trimweller_WaitFinished(int *percent);
 // After a successful end (exit status 0 and the output present): when the
 // output is a transport stream no larger than the source, the source recording
-// is deleted (keepBackup 0) or renamed to TW_BakName, and the output takes the
-// source's names, side files included, never replacing a file. Any other
+// is first set aside under TW_BakName (the first "_bak" name none of whose side
+// files exists), the output takes the source's names, side files included,
+// never replacing a file, and the set-aside source is then deleted (keepBackup
+// 0) or kept. A step that fails puts the source back and is logged. Any other
 // output is logged and left alone, as a failed run changes no file. Does
 // nothing while the tool still runs.
 void Trimweller_Finish(int keepBackup);
@@ -41,8 +43,10 @@ int HDD_Exist2(const char *name, const char *folder);
 // Renames folder/from to folder/to, never replacing a file that has the new
 // name; withInfNav also the ".inf" and ".nav" files appended to the names,
 // withCutSrt also the ".cut" and ".srt" files whose names replace the extension.
-void HDD_Rename2(const char *from, const char *to, const char *folder, int withInfNav,
-                 int withCutSrt);
+// 1 when folder/from itself took the new name; 0 (and no side file touched)
+// when it did not.
+int HDD_Rename2(const char *from, const char *to, const char *folder, int withInfNav,
+                int withCutSrt);
 // Removes folder/name; withSideFiles also its ".inf", ".nav" and ".cut",
 // withSrt also its ".srt".
 void HDD_Delete2(const char *name, const char *folder, int withSideFiles, int withSrt);

@@ -217,6 +217,44 @@ TEST_F(TrimwellerTest, StrippedRecordingTakesTheSourcesNames) {
   }
 }
 
+// The source is set aside before the output takes its name. Another
+// recording may already be called Film_bak.rec: it stays as it is, and a kept
+// backup takes the next free name.
+TEST_F(TrimwellerTest, BackupNameOfAnotherRecordingIsNeverTaken) {
+  InstallBuiltTool();
+  const std::string stream = StripTestStream(188, 900);
+  const std::map<std::string, std::string> other = {
+      {"Film_bak.rec", "another recording"}, {"Film_bak.rec.inf", "its header"},
+      {"Film_bak.cut", "its cut list"}};
+  for (int keepBackup : {0, 1}) {
+    SCOPED_TRACE(keepBackup);
+    for (const std::string &n : box.List(kDir)) unlink(box.Host(Rec(n)).c_str());
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec"), stream));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.rec.inf"), "source header"));
+    ASSERT_TRUE(box.WriteFile(Rec("Film.cut"), "source cut list"));
+    for (auto &f : other) ASSERT_TRUE(box.WriteFile(Rec(f.first), f.second));
+    ASSERT_EQ(1, Trimweller_Launch(Rec("Film.rec").c_str(), 0, 0, 0));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(0, Trimwell_Return);
+    const std::string stripped = box.ReadFile(Rec("Film_strip.rec"));
+    const std::string strippedInf = box.ReadFile(Rec("Film_strip.rec.inf"));
+    ASSERT_FALSE(strippedInf.empty());
+    Trimweller_Finish(keepBackup);
+
+    std::map<std::string, std::string> want = other;
+    want["Film.rec"] = stripped;
+    want["Film.rec.inf"] = strippedInf;
+    std::map<std::string, std::string> got = Folder();
+    if (keepBackup) {
+      want["Film_bak-2.rec"] = stream;
+      want["Film_bak-2.rec.inf"] = "source header";
+      want["Film_bak-2.cut"] = "source cut list";
+    }
+    EXPECT_EQ(want, got);
+    EXPECT_STREQ(TW_BakName, "Film_bak-2.rec");
+  }
+}
+
 struct FailCase {
   const char *name;
   const char *script;  // null: no tool installed
