@@ -27,6 +27,7 @@
 #include "lib/trace/trace.h"
 #include "nav/MvtSubs.h"
 #include "osd/OSD.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 #include "recover/RCNRecover.h"
 #include "strip/Trimweller.h"
@@ -250,8 +251,10 @@ static void State_MvtWaitForThread(dword now) {
 static void State_MoveToAD(dword now) {
   (void)now;
   WriteLog("  ...moving to AutoDescramble.");
+  // The flag travels with the .inf, so it is set before the move; a recording
+  // that stays loses it again and is moved by the next run.
   SetMvtScannedFlag(CurrentFile);
-  if (QuorrelEnabled) MoveToAutoDescramble(CurrentFile);
+  if (QuorrelEnabled && !MoveToAutoDescramble(CurrentFile)) ClearMvtScannedFlag(CurrentFile);
   CurrentState = STATE_MvtNextFile;
 }
 
@@ -676,8 +679,11 @@ int MorvantideMain(void) {
     if (KeepOriginEnabled) WriteLog("KeepOrigin mode enabled.");
     HDD_ChangeDir("/DataFiles");
     if (!TAP_Hdd_Exist("AutoDescramble")) {
-      TAP_Hdd_Create("AutoDescramble", ATTR_FOLDER);
-      WriteLog("AutoDescramble folder has been created");
+      if (TAP_Hdd_Create("AutoDescramble", ATTR_FOLDER) == 0 &&
+          BoxIsRealFolder("/mnt/hd/DataFiles/AutoDescramble"))
+        WriteLog("AutoDescramble folder has been created");
+      else
+        WriteLog("AutoDescramble folder cannot be created: no recording is moved there in this run");
     }
     HDD_TAP_PopDir();
     TAP_SPrint(LogString, "AutoDescrambleTimeStart = %2.2d%2.2d",

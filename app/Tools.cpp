@@ -73,6 +73,11 @@ void SetMvtScannedFlag(const char *path) {
   SetScanFlagsFromInf(path, &scanned, nullptr, nullptr, nullptr, nullptr);
 }
 
+void ClearMvtScannedFlag(const char *path) {
+  byte scanned = 0;
+  SetScanFlagsFromInf(path, &scanned, nullptr, nullptr, nullptr, nullptr);
+}
+
 int MoveToAutoDescramble(const char *path) {
   if (!path) return 0;
   const char *slash = strrchr(path, '/');
@@ -97,8 +102,9 @@ int MoveToAutoDescramble(const char *path) {
     char line[BOX_PATH_SIZE + 64];
     snprintf(line, sizeof line, "  ...failed to move '%s' to AutoDescramble", path);
     WriteLog(line);
+    return 0;
   }
-  return 0;
+  return 1;
 }
 
 void FileSizeToString(uint64_t size, char *out) {

@@ -16,10 +16,12 @@ int isRecording(const char *path);
 int hasTrimwell(void);
 // Sets mvt_HasBeenScanned in the recording's .inf, leaving the other flags.
 void SetMvtScannedFlag(const char *path);
+// Clears it again, so that the next run takes the recording up once more.
+void ClearMvtScannedFlag(const char *path);
 // Moves the recording and its sidecars from its folder into
 // "/mnt/hd/DataFiles/AutoDescramble". A path without '/' is left alone, and so
-// is every recording while that folder is no real folder (a link, say): that
-// is logged. Always returns 0.
+// is every recording while that folder is no real folder (a link, say); a
+// failed move is logged. Returns 1 when the recording was moved, else 0.
 int MoveToAutoDescramble(const char *path);
 // Writes "%d B", "%.1f kB", "%.1f MB", "%.1f GB" or "%.1f TB" for size into out
 // (at least 24 bytes); nothing happens when out is null.

@@ -287,7 +287,8 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
     SetCryptFlag(RecPath, 1);
     if (QuorrelEnabled) {
       WriteLog("  ...file contains encrypted packets. Moving to AutoDescramble.");
-      MoveToAutoDescramble(RecPath);
+      // Left in place, the recording is scanned and moved again next run.
+      if (!MoveToAutoDescramble(RecPath)) ClearMvtScannedFlag(RecPath);
     } else {
       WriteLog("  ...file contains encrypted packets. Stopping scan.");
     }

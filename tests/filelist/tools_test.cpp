@@ -161,7 +161,8 @@ TEST_F(FileListTest, MoveToAutoDescrambleTakesTheSetAlong) {
       ASSERT_TRUE(box.MakeDir(ad));
     }
     for (const std::string &f : c.inAD) Put(ad + "/" + f, "old");
-    EXPECT_EQ(MoveToAutoDescramble(c.path), 0);
+    // 1 exactly when the recording left its folder.
+    EXPECT_EQ(MoveToAutoDescramble(c.path), c.dirAfter.empty() ? 1 : 0);
     EXPECT_EQ(box.List(ad), c.adAfter);
     EXPECT_EQ(box.List(kDir + "/Sub"), c.dirAfter);
     for (const std::string &f : c.inAD) EXPECT_EQ(Get(ad + "/" + f), "old");

@@ -127,17 +127,23 @@ TEST_F(NavThread, EncryptedRecordingGoesToAutoDescrambleWithItsSidecars) {
   struct Case {
     const char *name;
     int quorrel;
+    bool folder;  // the auto-descramble folder is there
     const char *logLine;
+    const char *failureLine;  // nullptr: moved, or no move due
   };
   static const Case kCases[] = {
-      {"Quorrel on", 1, "  ...file contains encrypted packets. Moving to AutoDescramble."},
-      {"Quorrel off", 0, "  ...file contains encrypted packets. Stopping scan."},
+      {"Quorrel on", 1, true, "  ...file contains encrypted packets. Moving to AutoDescramble.", nullptr},
+      {"Quorrel off", 0, true, "  ...file contains encrypted packets. Stopping scan.", nullptr},
+      // Not moved: told, and left unscanned so that the next run moves it.
+      {"no folder to move to", 1, false,
+       "  ...file contains encrypted packets. Moving to AutoDescramble.",
+       "  ...'/mnt/hd/DataFiles/AutoDescramble' is not a real folder: not moved"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
     BoxRoot fresh;
     PrepareBox(fresh);
-    fresh.MakeDir("/mnt/hd/DataFiles/AutoDescramble");
+    if (c.folder) fresh.MakeDir("/mnt/hd/DataFiles/AutoDescramble");
     std::vector<int> block;
     for (int i = 100; i < 160; i++) block.push_back(i);  // 2.4 s, more than tolerated
     WriteRecording(fresh, 250, 0, block);
@@ -152,12 +158,14 @@ TEST_F(NavThread, EncryptedRecordingGoesToAutoDescrambleWithItsSidecars) {
     uint64_t processed = 0;
     EXPECT_EQ(1, FinishNavJob(kRec, TAP_GetTick(), TAP_GetTick(), &processed));
     EXPECT_NE(std::string::npos, ReadLog(fresh).find(c.logLine));
-    const std::string dir = c.quorrel ? "/mnt/hd/DataFiles/AutoDescramble/" : "/mnt/hd/DataFiles/";
-    EXPECT_EQ(c.quorrel != 0, !fresh.Exists(kRec));
+    const bool moved = c.quorrel && !c.failureLine;
+    if (c.failureLine) { EXPECT_NE(std::string::npos, ReadLog(fresh).find(c.failureLine)); }
+    const std::string dir = moved ? "/mnt/hd/DataFiles/AutoDescramble/" : "/mnt/hd/DataFiles/";
+    EXPECT_EQ(moved, !fresh.Exists(kRec));
     EXPECT_TRUE(fresh.Exists(dir + "Krimi.rec"));
     std::string inf = fresh.ReadFile(dir + "Krimi.rec.inf");
     EXPECT_EQ(1, InfCryptByte(inf));
-    EXPECT_EQ(1, inf[kScanFlagsOffset] & 1);
+    EXPECT_EQ(c.failureLine ? 0 : 1, inf[kScanFlagsOffset] & 1);
     EXPECT_EQ("old nav", fresh.ReadFile(dir + "Krimi.rec.nav"));
     EXPECT_FALSE(fresh.Exists(dir + "Krimi.rec.nav.Mvt"));
   }
