@@ -275,9 +275,21 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
       skipped++;
   }
   fclose(raw);
-  fclose(out);
+  // A full disk shows at the latest when the buffer goes out on close. A cut
+  // list must not pass for the whole one: nothing of it is processed, and the
+  // recordings it lacks keep their marks for the next run.
+  int written = !ferror(out);
+  if (fclose(out) != 0) written = 0;
 
   int found = listed + skipped;
+  if (!written) {
+    BoxUnlink(FILELIST_PROCESS);
+    snprintf(FileListLog, sizeof FileListLog,
+             "Failed to write the process list: %d file%s found, none processed in this run", found,
+             found == 1 ? "" : "s");
+    WriteLog(FileListLog);
+    return 0;
+  }
   snprintf(FileListLog, sizeof FileListLog, "%d file%s found, %d file%s marked for Mvt processing.",
            found, found == 1 ? "" : "s", listed, listed == 1 ? "" : "s");
   WriteLog(FileListLog);

@@ -16,8 +16,9 @@
 // top level unless recursive; other file systems only with otherFileSystems),
 // repairs every recording found and writes the process list. Sets
 // NrOfFilesToProcess and TotalFileSize, resets FileSizeProcessed. Returns 1
-// when the process list has been written; 0 when the raw list cannot be read
-// or the process list cannot be created (both logged).
+// when the process list has been written whole; 0 when the raw list cannot be
+// read, or the process list cannot be created or written (a cut list is
+// removed), all logged.
 int BuildFileList(const char *folder, int recursive, int otherFileSystems);
 
 // The action flags (DoQuorrelScan | DoNavScan | DoADMove | DoStrip) of the

@@ -422,14 +422,18 @@ int FixInfFile(const char *RecPath) {
   PutLE16(Image + INF_PMTPID, pmtPid);
 
   pmtStarted = true;
-  if (PSBuffer_Init(&pmt, pmtPid, INFR_TABLE_SLOT)) {
-    for (size_t k = 0, n = packets(got); k < n && k < (size_t)INFR_BLOCK_PACKETS; k++) {
-      const byte *p = buf + offset + k * P;
-      if (p[0] != TS_SYNC_BYTE) continue;
-      if (startPCR == 0) GetPCR(p, &startPCR);
-      if (pmtUnit == nullptr && PSBuffer_ProcessTSPacket(&pmt, p, 0)) pmtUnit = pmt.Published;
-      if (startPCR != 0 && pmtUnit != nullptr) break;
-    }
+  // Without its table buffers the header would lack what they carry, and
+  // passing that off as rebuilt would keep the next run from trying again.
+  if (!PSBuffer_Init(&pmt, pmtPid, INFR_TABLE_SLOT)) {
+    WriteLog("  ...failed to allocate the PMT buffer. The .inf is not written.");
+    goto giveUp;
+  }
+  for (size_t k = 0, n = packets(got); k < n && k < (size_t)INFR_BLOCK_PACKETS; k++) {
+    const byte *p = buf + offset + k * P;
+    if (p[0] != TS_SYNC_BYTE) continue;
+    if (startPCR == 0) GetPCR(p, &startPCR);
+    if (pmtUnit == nullptr && PSBuffer_ProcessTSPacket(&pmt, p, 0)) pmtUnit = pmt.Published;
+    if (startPCR != 0 && pmtUnit != nullptr) break;
   }
   // A PMT that never completes leaves nothing to rebuild the header from.
   if (pmtUnit == nullptr) {
@@ -442,8 +446,11 @@ int FixInfFile(const char *RecPath) {
 
   N = GetNrOfTSPackets(RecPath, is192);
   eitStarted = true;
-  if (PSBuffer_Init(&eit, PID_EIT, INFR_TABLE_SLOT) &&
-      fseeko64(f, (off64_t)(N / 2) * P, SEEK_SET) == 0) {
+  if (!PSBuffer_Init(&eit, PID_EIT, INFR_TABLE_SLOT)) {
+    WriteLog("  ...failed to allocate the EIT buffer. The .inf is not written.");
+    goto giveUp;
+  }
+  if (fseeko64(f, (off64_t)(N / 2) * P, SEEK_SET) == 0) {
     word serviceId = GetLE16(Image + INF_SERVICEID);
     bool done = false;
     for (int block = 0; block < INFR_MIDDLE_BLOCKS && !done; block++) {

@@ -362,6 +362,10 @@ TEST_F(FixInfTest, FailuresWriteNothing) {
        "  ...failed to locate a PMT packet."},
       {"no buffer", true, true, kPmtPid, "memalloc:2", false,
        "  ...failed to allocate a buffer for 5640000 bytes."},
+      {"no buffer for the PMT", true, true, kPmtPid, "memalloc:3", false,
+       "  ...failed to allocate the PMT buffer. The .inf is not written."},
+      {"no buffer for the EIT", true, true, kPmtPid, "memalloc:7", false,
+       "  ...failed to allocate the EIT buffer. The .inf is not written."},
       {"cannot create the .inf", true, true, kPmtPid, nullptr, true,
        "  ...failed to write the reconstructed inf"},
   };
@@ -495,6 +499,49 @@ TEST_F(FixInfTest, EventIsTakenFromTheMiddleWindowOnly) {
     unlink(box.Host(rec).c_str());
     unlink(box.Host(rec + ".inf").c_str());
   }
+}
+
+// Each allocation of the rebuild failing in turn: a header is written only
+// whole, with the event the stream carries; else nothing is written and the
+// log says what failed, so that the next run tries again.
+TEST_F(FixInfTest, AFailedAllocationNeverPassesForARebuiltHeader) {
+  const uint64_t N = 800000;
+  tsw::Writer head = Synthetic({{3, 1000}});
+  head.data.resize(30000 * 188);
+  tsw::Writer tail = Synthetic({{29990, 61000}});
+  tail.data.assign(tail.data.end() - 30000 * 188, tail.data.end());
+  tsw::Writer eit = EitPackets({Eit(1, 4, "Present")});
+  std::string rec = inftest::RecBox("alloc.rec");
+  ASSERT_TRUE(WriteSparse(box.Host(rec), N, {{0, &head}, {N / 2 + 10, &eit}, {N - 30000, &tail}}));
+  int failures = 0;
+  for (int n = 1; n <= 12; n++) {
+    for (const char *from : {"", "+"}) {
+      const std::string spec = "memalloc:" + std::to_string(n) + from;
+      SCOPED_TRACE(spec);
+      ASSERT_TRUE(box.WriteFile("/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log", ""));
+      ASSERT_EQ(SimSetFault(spec.c_str()), 1);
+      long heap = SimLiveHeapBlocks();
+      int rebuilt = FixInfFile(rec.c_str());
+      SimClearFaults();
+      EXPECT_EQ(SimLiveHeapBlocks(), heap);
+      const std::string log = Log();
+      if (rebuilt) {
+        std::string inf = box.ReadFile(rec + ".inf");
+        ASSERT_EQ(inf.size(), INF_SIZE);
+        EXPECT_EQ(Le32(inf, INF_EVENTID), 1u);
+        EXPECT_EQ(std::string(inf.c_str() + INF_EVENTTEXT), "Presenttext");
+        EXPECT_NE(log.find("  ...successfully recreated the .inf"), std::string::npos) << log;
+      } else {
+        failures++;
+        EXPECT_FALSE(box.Exists(rec + ".inf"));
+        EXPECT_EQ(log.find("successfully"), std::string::npos) << log;
+        EXPECT_NE(log.find("  ...failed to allocate "), std::string::npos) << log;
+      }
+      unlink(box.Host(rec + ".inf").c_str());
+    }
+  }
+  // The main buffer and both table buffers fail at some count.
+  EXPECT_GE(failures, 3);
 }
 
 // ---------------------------------------------------------------- bounded reading
