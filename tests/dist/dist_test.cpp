@@ -506,11 +506,11 @@ TEST_F(DistPackage, BusyboxCommandsDoTheirJob) {
 // at an instruction of release 2. The day qemu's 4Kc runs it, this test fails
 // and asks for the todo to go.
 TEST_F(DistPackage, BusyboxOnAReleaseOneCpuWithoutFpuTodo) {
-  const std::string busybox = Quote(Unpacked("ProgramFiles/busybox"));
-  const std::string qemu = Quote(MORVANTIDE_QEMU_PATH);
+  const std::string busybox = Unpacked("ProgramFiles/busybox");
   const std::string trace = work.root() + "/4Kc.log";
-  ASSERT_EQ(0, Shell(OnTheBox(Unpacked("ProgramFiles/busybox")) + " true 2>/dev/null"));
-  EXPECT_NE(0, Shell(qemu + " -cpu 4Kc -d in_asm,nochain -D " + Quote(trace) + " " + busybox + " true 2>/dev/null"))
+  ASSERT_EQ(0, Shell(OnTheBox(busybox) + " true 2>/dev/null"));
+  EXPECT_NE(0, Shell(Quote(MORVANTIDE_QEMU_PATH) + " -cpu 4Kc -d in_asm,nochain -D " + Quote(trace) + " " +
+                     Quote(busybox) + " true 2>/dev/null"))
       << "runs on qemu's MIPS32 release 1 CPU now: drop the todo";
   // The last instruction qemu took in: "0x0042769c:  sdc1\t$f20,56(a0)".
   std::istringstream in(ReadHostFile(trace));
