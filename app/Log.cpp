@@ -34,7 +34,7 @@ static int WriteAll(int fd, const char *data, size_t len) {
 
 void LogEntry_ThreadSafe(const char *path, const char *name, int echo, int timeFormat,
                          const char *text) {
-  if (text == nullptr) return;
+  if (text == nullptr || LogSilent) return;
 
   byte seconds = 0;
   dword now = Now(&seconds);

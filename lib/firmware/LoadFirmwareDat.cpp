@@ -40,38 +40,12 @@ static byte *ReadModelList(dword *size) {
   return image;
 }
 
-// Makes the kept image safe for every reader: the record count is cut to the
-// records the file really holds and each model name is NUL-terminated.
-static void SanitizeModelList(byte *image, dword size) {
-  dword fits = (size - FWDAT_HDR_SIZE) / FWDAT_REC_SIZE;
-  dword n = FwGetLE32(image + FWDAT_HDR_COUNT);
-  if (n > fits) {
-    n = fits;
-    FwPutLE32(image + FWDAT_HDR_COUNT, n);
-  }
-  for (dword i = 0; i < n; i++) {
-    byte *rec = image + FWDAT_HDR_SIZE + (size_t)i * FWDAT_REC_SIZE;
-    if (!memchr(rec + FWDAT_REC_NAME, 0, FWDAT_REC_NAME_SIZE))
-      rec[FWDAT_REC_NAME + FWDAT_REC_NAME_SIZE - 1] = 0;
-  }
-}
-
 int LoadFirmwareDat(const byte **header, const byte **records, const byte **after) {
   byte *image = FWDatImage.load();
-  dword size = FWDatSize.load();
   if (!image) {
+    dword size = 0;
     image = ReadModelList(&size);
-    if (!image) return 0;
-    if (size >= FWDAT_HDR_SIZE) SanitizeModelList(image, size);
-    FWDatSize.store(size);
-    FWDatImage.store(image);
-  }
-  if (size < FWDAT_HDR_SIZE || FwGetLE32(image + FWDAT_HDR_MAGIC) != FWDAT_MAGIC ||
-      FwGetLE32(image + FWDAT_HDR_ZERO) != 0) {
-    FWDatImage.store(nullptr);
-    FWDatSize.store(0);
-    TAP_MemFree(image);
-    return 0;
+    if (!image || !LoadFirmwareDatImage(image, size)) return 0;
   }
   dword n = FwGetLE32(image + FWDAT_HDR_COUNT);
   if (header) *header = image;

@@ -125,6 +125,14 @@ word GetSysID(void);
 // never claims more records than the file holds. 0 (outputs untouched) when the
 // file is missing, short or invalid; an invalid image is freed and forgotten.
 int LoadFirmwareDat(const byte **header, const byte **records, const byte **after);
+// Takes image (size bytes from TAP_MemAlloc, a model list's content) as the
+// kept list: 1 when it is valid, its record count then cut to the records it
+// holds and each model name terminated; 0 when not, the image freed. A list
+// kept before is replaced but not freed (UnloadFirmwareDat first frees it).
+int LoadFirmwareDatImage(byte *image, dword size);
+// Frees the kept list and the system type learnt from it; the next
+// LoadFirmwareDat reads the file again. Only while nothing else reads the list.
+void UnloadFirmwareDat(void);
 // The system type of the model GetSysID() names; cached once known, ST_UNKNOWN
 // (not cached) without model list or matching record.
 SYSTEM_TYPE GetSystemType(void);

@@ -28,6 +28,9 @@ extern dword LangNrStrings;    // number of strings loaded, 0 when none
 // above 999999, no memory), when nothing is loaded. Strings loaded before are
 // unloaded first; a caller's open ini store and the current directory survive.
 dword LangLoadStrings(const char *LangFile, dword NrStrings, int FallbackLang, const char *AppName);
+// The same from the ini store that is open now (its text as read from a
+// language file); 1 when loaded, 0 as above or when no store is open.
+int LangLoadFromStore(dword NrStrings, int FallbackLang);
 // Frees the strings; LangGetString then gives "" for every number.
 void LangUnloadStrings(void);
 

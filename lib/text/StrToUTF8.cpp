@@ -28,12 +28,19 @@ struct Out {
   }
 };
 
-// Big5 code to code point by a linear scan up to the terminating zero pair; 0
-// when the code is not in the table.
+// Big5 code to code point by a binary search of the table, whose codes
+// ascend strictly (a test holds it to that); 0 when the code is not in it. A
+// scan of its 13710 pairs per character would set the pace of every text.
 uint16_t LookupBig5(uint16_t code) {
-  for (int i = 0; Big5Translation[i][0] != 0; i++)
-    if (Big5Translation[i][0] == code) return Big5Translation[i][1];
-  return 0;
+  int lo = 0, hi = BIG5_TRANSLATION_PAIRS;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (Big5Translation[mid][0] < code)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < BIG5_TRANSLATION_PAIRS && Big5Translation[lo][0] == code ? Big5Translation[lo][1] : 0;
 }
 
 // Selector 0x14: 16-bit units, first byte high, up to a 0x0000 unit or the end

@@ -20,7 +20,7 @@
 // "<stamp> KWLIB - <text>\n" to the console. The stamp is the local time as
 // "yyyy-mm-dd hh:mm:ss". Nothing happens for a null Format.
 void LogEntryKWLibPrintf(int Echo, const char *Format, ...) {
-  if (!Format) return;
+  if (!Format || LogSilent) return;
 
   char text[KWLIB_LOG_TEXT_SIZE];
   va_list args;

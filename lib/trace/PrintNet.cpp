@@ -15,7 +15,7 @@
 // reading and writing; the text is dropped when none opens or Text is null.
 // Appending keeps earlier lines when the console is a plain capture file.
 void PrintNet(const char *Text) {
-  if (!Text) return;
+  if (!Text || LogSilent) return;
   for (int i = 0; i < PRINTNET_MAX_DEVICES; i++) {
     char device[32];
     char host[HOST_PATH_SIZE];

@@ -44,6 +44,10 @@ void CallTraceEnter(const char *ProcName);
 void CallTraceExit(void);
 
 // ---------------------------------------------------------------- library log and console
+// 1: every log line and console echo, the library's and the program's, goes
+// nowhere and touches no file. Only for harnesses that feed a parser millions
+// of inputs (fuzzing), where a file write per input would set the pace.
+extern int LogSilent;
 // Formats one line (at most 511 characters) and appends "<stamp> <text>\r\n" to
 // KWLib.log if that file exists (the stamp is "yyyy-mm-dd hh:mm:ss" local time);
 // with Echo set also sends "<stamp> KWLIB - <text>\n" to the console. Nothing

@@ -7,3 +7,4 @@ int CallTraceInitialized = 0;
 int CallTraceEnabled = 0;
 int CallTraceDoNotReenter = 0;
 int CallLevel = 0;
+int LogSilent = 0;

@@ -13,6 +13,7 @@
 
 #include "app/Log.h"
 #include "lib/time/time.h"
+#include "lib/trace/trace.h"
 #include "sim/host.h"
 #include "tests/app/app_fixture.h"
 
@@ -104,4 +105,21 @@ TEST_F(LogTest, RemovedFolderLosesLaterLines) {
   EXPECT_FALSE(Exists(kLogDir));
   // The console still shows it.
   EXPECT_NE(ReadFile("/dev/pts/0").find("after\n"), std::string::npos);
+}
+
+// Silenced, no line reaches a file or the console, the library's own log
+// included; switched back on, the next line is written as ever.
+TEST_F(LogTest, SilencedLinesTouchNoFile) {
+  WriteFile(KWLIB_LOG_PATH, "");
+  LogSilent = 1;
+  WriteLog("never");
+  LogEntryKWLibPrintf(1, "never %d", 1);
+  PrintNet("never\n");
+  LogSilent = 0;
+  EXPECT_FALSE(Exists(kLog));
+  EXPECT_EQ(ReadFile("/dev/pts/0"), "");
+  EXPECT_EQ(ReadFile(KWLIB_LOG_PATH), "");
+  WriteLog("again");
+  EXPECT_NE(ReadFile(kLog).find("again\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile("/dev/pts/0").find("again\n"), std::string::npos);
 }

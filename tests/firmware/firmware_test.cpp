@@ -279,6 +279,51 @@ TEST_F(ModelListTest, DamagedListsAreRefusedAndFreed) {
   }
 }
 
+// An image handed over from memory is kept as a file read from disk would be:
+// checked, its count cut to its records, or refused and freed; unloading
+// frees it and the file is read again.
+TEST_F(ModelListTest, AnImageFromMemoryIsKeptAsTheFileIs) {
+  std::vector<byte> good = MakeModelList(kModels);
+  std::vector<byte> cut = good;
+  cut.resize(FWDAT_HDR_SIZE + FWDAT_REC_SIZE + 10);
+  std::vector<byte> bad = good;
+  bad[0] ^= 0x01;
+  struct Case {
+    const char *name;
+    const std::vector<byte> &bytes;
+    int kept;
+    dword records;
+  } const kCases[] = {
+      {"whole list", good, 1, (dword)kModels.size()},
+      {"cut inside the second record", cut, 1, 1},
+      {"wrong magic", bad, 0, 0},
+  };
+  SimSetSystemId(0x5A01);
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    long blocks = SimLiveHeapBlocks();
+    byte *image = (byte *)TAP_MemAlloc((dword)c.bytes.size() + 1);
+    ASSERT_NE(image, nullptr);
+    memcpy(image, c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(LoadFirmwareDatImage(image, (dword)c.bytes.size()), c.kept);
+    const byte *header = nullptr, *records = nullptr, *after = nullptr;
+    EXPECT_EQ(LoadFirmwareDat(&header, &records, &after), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(header, image);
+      EXPECT_EQ(after, records + c.records * FWDAT_REC_SIZE);
+      EXPECT_STREQ(GetToppyString(0x5A01), "Halvard Sat 9100");
+      EXPECT_EQ(GetSystemType(), ST_TMSS);
+    } else {
+      EXPECT_EQ(SimLiveHeapBlocks(), blocks) << "a refused image is freed";
+    }
+    UnloadFirmwareDat();
+    EXPECT_EQ(SimLiveHeapBlocks(), blocks);
+  }
+  // Unloaded, the list is read from the file again.
+  ASSERT_TRUE(WriteBoxFile(kModelListSettings, good));
+  EXPECT_STREQ(GetToppyString(0x5A02), "Halvard Terra 9200");
+}
+
 TEST_F(ModelListTest, TruncatedListKeepsOnlyItsCompleteRecords) {
   std::vector<byte> v = MakeModelList(kModels);
   v.resize(FWDAT_HDR_SIZE + 2 * FWDAT_REC_SIZE + 300);  // two records and most of a third

@@ -3,6 +3,7 @@
 // into a box root, and forgets the list the firmware family keeps in memory.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -58,10 +59,11 @@ inline bool WriteBoxFile(const char *boxPath, const std::vector<byte> &bytes) {
 
 // Forgets the kept model list and the cached system type, as at a new launch.
 inline void ForgetModelList() {
-  byte *image = FWDatImage.exchange(nullptr);
-  FWDatSize.store(0);
-  if (image) TAP_MemFree(image);
-  FWSystemType.store(ST_UNKNOWN);
+  UnloadFirmwareDat();
+  // What the library's own call must have done.
+  EXPECT_EQ(FWDatImage.load(), nullptr);
+  EXPECT_EQ(FWDatSize.load(), 0u);
+  EXPECT_EQ(FWSystemType.load(), (int)ST_UNKNOWN);
 }
 
 constexpr const char *kModelListSettings = "/mnt/hd/ProgramFiles/Settings/FirmwareTMS.dat";

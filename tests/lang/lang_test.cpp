@@ -68,6 +68,25 @@ TEST_F(LangTest, EachStringComesFromMenuLanguageOrFallback) {
   }
 }
 
+// The same texts taken from a store already open give the same strings, and
+// leave the store as it was; without a store nothing is loaded.
+TEST_F(LangTest, AnOpenStoreLoadsAsTheFileDoes) {
+  for (const PickCase &c : kPickCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(box.WriteFile(kLangFile, c.file));
+    ASSERT_EQ(INIOpenFile("Morvantide.lng", "Morvantide"), INILOCATION_AtAppDir);
+    const std::string before = INIBuffer;
+    EXPECT_EQ(LangLoadFromStore(3, c.fallback), 1);
+    EXPECT_EQ(LangNrStrings, 3u);
+    EXPECT_STREQ(LangGetString(1), c.expected);
+    EXPECT_EQ(std::string(INIBuffer), before);
+    INICloseFile();
+  }
+  EXPECT_EQ(LangLoadFromStore(3, kEnglish), 0);
+  EXPECT_EQ(LangNrStrings, 0u);
+  EXPECT_STREQ(LangGetString(1), "");
+}
+
 TEST_F(LangTest, NumbersAreThreeDigitsAndOutOfRangeIsEmpty) {
   std::string file;
   for (int i = 0; i < 42; i++) file += "de_" + std::string(i < 10 ? "00" : "0") + std::to_string(i) + "=S" + std::to_string(i) + "\r\n";

@@ -116,6 +116,43 @@ TEST_F(TextTest, StrToUTF8ConvertsByTheSelectorTable) {
   }
 }
 
+// Every Big5 code of the table converts to its own code point, and codes
+// between and beyond its entries stay unknown (the table's order, which the
+// lookup relies on, is checked with the tables).
+TEST_F(TextTest, EveryBig5CodeOfTheTableIsFound) {
+  auto convert = [](unsigned code) {
+    const char in[4] = {'\x14', (char)(code >> 8), (char)(code & 0xFF), 0};
+    std::string out;
+    ToUTF8(std::string(in, 4), 9, &out);
+    return out;
+  };
+  int checked = 0;
+  for (int i = 0; i < BIG5_TRANSLATION_PAIRS; i++) {
+    const unsigned code = Big5Translation[i][0], hi = code >> 8, lo = code & 0xFF;
+    const bool big5 = ((hi >= 0xA1 && hi <= 0xC7) || (hi >= 0xC9 && hi <= 0xF9)) &&
+                      ((lo >= 0x40 && lo <= 0x7E) || (lo >= 0xA1 && lo <= 0xFE));
+    if (!big5) continue;
+    char want[4];
+    uint8_t len = 0;
+    UTF32ToUTF8(Big5Translation[i][1], want, &len);
+    ASSERT_EQ(convert(code), std::string(want, len)) << std::hex << code;
+    checked++;
+  }
+  EXPECT_GT(checked, BIG5_TRANSLATION_PAIRS / 2);
+  // Big5 codes beyond the last entry and in the gaps between two are unknown.
+  ASSERT_LT(Big5Translation[BIG5_TRANSLATION_PAIRS - 1][0], 0xF9FE);
+  EXPECT_EQ(convert(0xF9FE), "*");
+  int gaps = 0;
+  for (int i = 0; i + 1 < BIG5_TRANSLATION_PAIRS; i++) {
+    const unsigned code = Big5Translation[i][0] + 1u, lo = code & 0xFF;
+    if (code == Big5Translation[i + 1][0] || !((lo >= 0x40 && lo <= 0x7E) || (lo >= 0xA1 && lo <= 0xFE)))
+      continue;
+    EXPECT_EQ(convert(code), "*") << std::hex << code;
+    gaps++;
+  }
+  EXPECT_GT(gaps, 0);
+}
+
 TEST_F(TextTest, StrMkUTF8ConvertsInPlaceAsStrToUTF8Does) {
   for (const Case &c : kConversions) {
     SCOPED_TRACE(c.name);
