@@ -12,6 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/firmware/firmware.h"
+#include "lib/recheader/recheader.h"
+
 const char E2eRun::kClock[] = "2026-12-22 10:00";
 
 const char kRepTapExit[] = "tap_exit_called";
@@ -347,4 +350,23 @@ void E2eRun::ExpectLogInOrder(const std::vector<std::string> &want) const {
     }
     at++;
   }
+}
+
+std::string FfmpegStreamHeader() {
+  static RecHeaderInfo info;
+  memset(&info, 0, sizeof info);
+  info.StartTime = (dword)61394 << 16 | 20 << 8 | 15;
+  info.DurationMin = 1;
+  info.ServiceID = 1;
+  info.PMTPID = 0x1000;
+  info.PCRPID = 0x100;
+  info.VideoPID = 0x100;
+  info.AudioPID = 0x101;
+  info.VideoStreamType = 0x02;
+  info.AudioStreamType = 0x03;
+  snprintf(info.ServiceName, sizeof info.ServiceName, "%s", "Test TV");
+  snprintf(info.EventName, sizeof info.EventName, "%s", "Film");
+  std::vector<byte> buffer(RECHEADER_BUFFER_SIZE);
+  EXPECT_EQ(1, HDD_EncodeRECHeader(buffer.data(), &info, ST_TMSS));
+  return std::string((const char *)buffer.data(), INF_SIZE);
 }

@@ -28,6 +28,10 @@ struct Screenshot {
 // Reads a PNG file; false when it cannot be read.
 bool ReadScreenshot(const std::string &hostPath, Screenshot *out);
 
+// A .inf as the receiver writes it for the test support's ffmpeg streams
+// (video 0x100, audio 0x101, PMT 0x1000), satellite layout, event "Film".
+std::string FfmpegStreamHeader();
+
 class E2eRun : public ::testing::Test {
  protected:
   void SetUp() override;

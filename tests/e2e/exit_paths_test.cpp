@@ -29,27 +29,6 @@ enum BoxSetup {
 const char kAdSettings[] = "Quorrel=1\r\nAutoDescrambleTimeStart=0100\r\nAutoDescrambleTimeEnd=0500\r\n";
 const char kRecording[] = "/mnt/hd/DataFiles/Film.rec";
 
-// A header as the receiver writes it for ffmpeg's stream (video 0x100, audio
-// 0x101, PMT 0x1000), satellite layout.
-std::string Header() {
-  static RecHeaderInfo info;
-  memset(&info, 0, sizeof info);
-  info.StartTime = (dword)61394 << 16 | 20 << 8 | 15;
-  info.DurationMin = 1;
-  info.ServiceID = 1;
-  info.PMTPID = 0x1000;
-  info.PCRPID = 0x100;
-  info.VideoPID = 0x100;
-  info.AudioPID = 0x101;
-  info.VideoStreamType = 0x02;
-  info.AudioStreamType = 0x03;
-  snprintf(info.ServiceName, sizeof info.ServiceName, "%s", "Test TV");
-  snprintf(info.EventName, sizeof info.EventName, "%s", "Film");
-  std::vector<byte> buffer(RECHEADER_BUFFER_SIZE);
-  EXPECT_EQ(1, HDD_EncodeRECHeader(buffer.data(), &info, ST_TMSS));
-  return std::string((const char *)buffer.data(), INF_SIZE);
-}
-
 class ExitPathTest : public E2eRun {
  protected:
   // A fresh box for the setup.
@@ -74,7 +53,7 @@ class ExitPathTest : public E2eRun {
                                     188);
       ASSERT_FALSE(stream.empty());
       PutFile(kRecording, ReadHostFile(stream));
-      PutFile(std::string(kRecording) + ".inf", Header());
+      PutFile(std::string(kRecording) + ".inf", FfmpegStreamHeader());
     }
   }
   static std::vector<std::string> Options(BoxSetup setup, bool quiet) {

@@ -28,27 +28,6 @@ const int kWinX = 50, kWinY = 50;  // the window's default position
 const char kList[] = "/mnt/hd/tmp/MvtFileListProcess.txt";
 const char kShippedLanguage[] = MORVANTIDE_SOURCE_DIR "/data/Morvantide.lng";
 
-// A header as the receiver writes it for ffmpeg's stream (video 0x100, audio
-// 0x101, PMT 0x1000), satellite layout.
-std::string Header() {
-  static RecHeaderInfo info;
-  memset(&info, 0, sizeof info);
-  info.StartTime = (dword)61394 << 16 | 20 << 8 | 15;
-  info.DurationMin = 1;
-  info.ServiceID = 1;
-  info.PMTPID = 0x1000;
-  info.PCRPID = 0x100;
-  info.VideoPID = 0x100;
-  info.AudioPID = 0x101;
-  info.VideoStreamType = 0x02;
-  info.AudioStreamType = 0x03;
-  snprintf(info.ServiceName, sizeof info.ServiceName, "%s", "Test TV");
-  snprintf(info.EventName, sizeof info.EventName, "%s", "Film");
-  std::vector<byte> buffer(RECHEADER_BUFFER_SIZE);
-  EXPECT_EQ(1, HDD_EncodeRECHeader(buffer.data(), &info, ST_TMSS));
-  return std::string((const char *)buffer.data(), INF_SIZE);
-}
-
 // A memory region of this process, w x h, with a graphic at its top left or
 // filled with a colour.
 struct Canvas {
@@ -123,7 +102,7 @@ class ScreensRunTest : public E2eRun {
                                   "-b:v 2M -g 12 -bf 2",
                                   188);
     ASSERT_FALSE(stream.empty());
-    std::string data = ReadHostFile(stream), header = Header();
+    std::string data = ReadHostFile(stream), header = FfmpegStreamHeader();
     for (const std::string &n : names) {
       PutFile("/mnt/hd/DataFiles/" + n, data);
       PutFile("/mnt/hd/DataFiles/" + n + ".inf", header);
