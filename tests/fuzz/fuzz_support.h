@@ -8,13 +8,16 @@
 
 #include <string>
 
+#include "lib/trace/trace.h"
 #include "sim/host.h"
 
 // Makes the box root once per process and removes it at exit; false when no
-// temporary folder could be made (the target must not run then).
+// temporary folder could be made (the target must not run then). Logging is
+// switched off: a line written per input would set the pace of the run.
 inline bool FuzzBoxRoot() {
   static std::string root;
   if (!root.empty()) return true;
+  LogSilent = 1;
   char tmpl[] = "/tmp/morvantide-fuzz-XXXXXX";
   if (mkdtemp(tmpl) == nullptr || !SimSetBoxRoot(tmpl)) return false;
   root = tmpl;
