@@ -49,3 +49,8 @@ void PSBuffer_Free(PSBuffer *Buffer);
 // that outgrows the buffer is dropped (reported once on the console) and
 // collection resumes at the next payload-unit-start packet.
 int PSBuffer_ProcessTSPacket(PSBuffer *Buffer, const byte *Packet, uint64_t FilePos);
+
+// ---------------------------------------------------------------- positions
+// The file offset of byte Offset of a unit (Published after a 1 from
+// PSBuffer_ProcessTSPacket); 0 for a null unit or an offset outside the unit.
+uint64_t PSBuffer_PosAt(const PSBufferSlot *Unit, int32_t Offset);
