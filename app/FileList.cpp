@@ -97,6 +97,18 @@ static int ToBoxPath(char *line, size_t size, const char *folder) {
   return 1;
 }
 
+int FileListTakeLine(char *line, size_t size, const char *folder) {
+  if (!line || !folder) return 0;
+  // Judged on the host path, whose end is the box path's, so that a line not
+  // taken stays as it was.
+  const char *slash = strrchr(line, '/');
+  if (slash > line && slash[-1] == '-') return 0;  // folder name ends in '-'
+  // Only what find was asked for: a line feed in a file name splits it into
+  // pieces that must not pass for recordings.
+  if (!(StringEndsWith(line, ".rec") || StringEndsWith(line, ".mpg"))) return 0;
+  return ToBoxPath(line, size, folder);
+}
+
 uint8_t FileListFlags(const char *path, byte Crypt, byte Scanned, byte DoNotScan,
                       byte HasBeenStripped, byte ToBeStripped) {
   int S = Scanned != 0, D = DoNotScan != 0;
@@ -255,14 +267,10 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
     }
     if (len == 0) continue;
     if (SuppressOSD) TAP_SystemProc();
-    if (!ToBoxPath(line, BOX_PATH_SIZE, folder)) continue;
-    char *slash = strrchr(line, '/');
-    if (slash > line && slash[-1] == '-') continue;  // folder name ends in '-'
-    // Only what find was asked for, and still there: a line feed in a file
-    // name splits it into pieces that must not pass for recordings. A piece
-    // may name a path through a link out of the disk, so every folder below
-    // the disk must be a real one and the recording a regular file.
-    if (!(StringEndsWith(line, ".rec") || StringEndsWith(line, ".mpg"))) continue;
+    if (!FileListTakeLine(line, BOX_PATH_SIZE, folder)) continue;
+    // A piece of a line split by a line feed may name a path through a link
+    // out of the disk, so every folder below the disk must be a real one and
+    // the recording a regular file.
     if (!BoxIsRegularFile(line)) {
       snprintf(FileListLog, sizeof FileListLog,
                "Skipped '%s': not a regular file reached without a link", line);

@@ -4,6 +4,7 @@
 // that needs expensive work, with its action flags, to the process list.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/tap.h"
@@ -20,6 +21,13 @@
 // read, or the process list cannot be created or written (a cut list is
 // removed), all logged.
 int BuildFileList(const char *folder, int recursive, int otherFileSystems);
+// One line find printed for folder (a host path, its line feed removed): 1
+// when it names a recording of the search, the line then turned into that
+// recording's box path in place (size bytes room); 0 for a line outside the
+// folder, a box path that would not fit, a folder name ending in '-' or a
+// name without ".rec" or ".mpg", the line then unchanged. Says nothing about
+// what is on the disk.
+int FileListTakeLine(char *line, size_t size, const char *folder);
 
 // The action flags (DoQuorrelScan | DoNavScan | DoADMove | DoStrip) of the
 // recording at path, from its crypt flag and scan flags. Unless Scanned and

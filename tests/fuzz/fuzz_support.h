@@ -1,6 +1,7 @@
 // Shared set-up of the fuzz targets: the library writes its console echo and
 // looks for its files below the simulated receiver's box root, so every target
-// first gets a temporary one (never the PC's own /dev/pts or /mnt/hd).
+// first gets a temporary one (never the PC's own /dev/pts or /mnt/hd), in
+// memory when /dev/shm is there.
 #pragma once
 
 #include <stdlib.h>
@@ -18,8 +19,12 @@ inline bool FuzzBoxRoot() {
   static std::string root;
   if (!root.empty()) return true;
   LogSilent = 1;
-  char tmpl[] = "/tmp/morvantide-fuzz-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr || !SimSetBoxRoot(tmpl)) return false;
+  // In memory where the system offers it: a target that must hand its input
+  // over as a file (a font) then still writes no disk.
+  char shm[] = "/dev/shm/morvantide-fuzz-XXXXXX";
+  char tmp[] = "/tmp/morvantide-fuzz-XXXXXX";
+  char *tmpl = mkdtemp(shm) ? shm : mkdtemp(tmp);
+  if (tmpl == nullptr || !SimSetBoxRoot(tmpl)) return false;
   root = tmpl;
   atexit([] {
     std::string cmd = "rm -rf '" + root + "'";
