@@ -127,10 +127,12 @@ static void OnAUEnd(uint64_t p) {
   AUState = AU_OTHER;
 }
 
-static void HDScanUnit(const byte *Data, int32_t Length, const uint64_t *Pos) {
+static void HDScanUnit(const PSBufferSlot *Unit) {
+  const byte *Data = Unit->Data;
+  const int32_t Length = Unit->Length;
   for (int32_t i = NavFindStartCode(Data, Length, 0); i >= 0;
        i = NavFindStartCode(Data, Length, i + 4)) {
-    const uint64_t p = Pos[i];
+    const uint64_t p = PSBuffer_PosAt(Unit, i);
     // The latest SPS and PPS end where the next start code begins.
     if (SPSPos && SPSLength == 0) SPSLength = p - SPSPos;
     if (LastPPSId < PPS_TABLE_SIZE) {

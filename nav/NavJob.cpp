@@ -200,7 +200,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
           break;
         }
         if (PSBuffer_ProcessTSPacket(&ps, pkt, pos + hdr))
-          Gen->ScanUnit(ps.Published->Data, ps.Published->Length, ps.Published->Pos);
+          Gen->ScanUnit(ps.Published);
       }
       pos += unit;
       Shared64Store(&t.FilePosition, pos);

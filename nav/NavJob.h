@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "lib/psbuffer/psbuffer.h"
 #include "platform/tap.h"
 
 // What a generator plugs into the frame.
@@ -14,9 +15,9 @@ struct NavGenerator {
   int IsHD;                  // selects the log texts of the encryption rules
   const char *StartLine;     // logged when the job starts
   void (*Reset)(void);       // clears the generator's own state
-  // Scans one complete PES packet of the video PID: Length payload bytes with
-  // the file position of each.
-  void (*ScanUnit)(const byte *Data, int32_t Length, const uint64_t *Pos);
+  // Scans one complete PES packet of the video PID: Unit->Length payload bytes;
+  // PSBuffer_PosAt gives the file position of any of them.
+  void (*ScanUnit)(const PSBufferSlot *Unit);
 };
 
 // The two generators (SD: MPEG-2, HD: H.264).

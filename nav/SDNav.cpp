@@ -94,14 +94,16 @@ static void OnPicture(const byte *Data, int32_t i, uint64_t pos) {
   if (LastAccepted) FrameCounter_IncrementCounter();
 }
 
-static void SDScanUnit(const byte *Data, int32_t Length, const uint64_t *Pos) {
+static void SDScanUnit(const PSBufferSlot *Unit) {
+  const byte *Data = Unit->Data;
+  const int32_t Length = Unit->Length;
   for (int32_t i = NavFindStartCode(Data, Length, 0); i >= 0;
        i = NavFindStartCode(Data, Length, i + 4)) {
     byte v = Data[i + 3];
     if (v == SC_PICTURE)
-      OnPicture(Data, i, Pos[i]);
+      OnPicture(Data, i, PSBuffer_PosAt(Unit, i));
     else if (v == SC_SEQUENCE_HEADER)
-      OnSequenceHeader(Pos[i]);
+      OnSequenceHeader(PSBuffer_PosAt(Unit, i));
     else if (v >= SC_VIDEO_STREAM_FIRST && v <= SC_VIDEO_STREAM_LAST)
       OnPesHeader(Data, Length, i);
   }

@@ -9,7 +9,7 @@ void PSBuffer_Free(PSBuffer *Buffer) {
   if (Buffer == nullptr) return;
   for (int i = 0; i < 2; i++) {
     if (Buffer->Slot[i].Data != nullptr) TAP_MemFree(Buffer->Slot[i].Data);
-    if (Buffer->Slot[i].Pos != nullptr) TAP_MemFree(Buffer->Slot[i].Pos);
+    if (Buffer->Slot[i].Run != nullptr) TAP_MemFree(Buffer->Slot[i].Run);
   }
   memset(Buffer, 0, sizeof *Buffer);
 }

@@ -16,8 +16,8 @@ int PSBuffer_Init(PSBuffer *Buffer, word PID, int32_t Size) {
   int ok = 1;
   for (int i = 0; i < 2; i++) {
     Buffer->Slot[i].Data = (byte *)TAP_MemAlloc((dword)Size);
-    Buffer->Slot[i].Pos = (uint64_t *)TAP_MemAlloc((dword)Size * (dword)sizeof(uint64_t));
-    if (Buffer->Slot[i].Data == nullptr || Buffer->Slot[i].Pos == nullptr) ok = 0;
+    Buffer->Slot[i].Run = (PSBufferRun *)TAP_MemAlloc((dword)Size * (dword)sizeof(PSBufferRun));
+    if (Buffer->Slot[i].Data == nullptr || Buffer->Slot[i].Run == nullptr) ok = 0;
   }
   if (!ok) {
     PSBuffer_Free(Buffer);

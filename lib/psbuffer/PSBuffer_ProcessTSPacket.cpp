@@ -1,7 +1,7 @@
 // Feeds one transport packet to the assembler: continuity and scrambling
 // checks, pointer-field handling for table PIDs, publishing of the previous
-// unit when the next one starts, and copying of payload bytes with their file
-// positions.
+// unit when the next one starts, and copying of payload bytes with the file
+// position of each packet's run of them.
 #include "lib/psbuffer/psbuffer.h"
 
 #include <stdio.h>
@@ -17,14 +17,19 @@ static constexpr word PID_FIRST_NON_TABLE = 0x20;
 // until the next payload-unit-start packet.
 static void DiscardUnit(PSBuffer *b) {
   b->Collected = 0;
+  b->Filling->Runs = 0;
   b->WritePtr = b->Filling->Data;
 }
 
-// Appends n bytes from offset k of the packet. A unit that would outgrow the
-// slot is dropped instead (reported once); returns 0 then, 1 otherwise.
+// Appends n bytes from offset k of the packet as one run. A unit that would
+// outgrow the slot, or whose runs would lie 4 GiB or more from its first byte,
+// is dropped instead (reported once); returns 0 then, 1 otherwise.
 static int Append(PSBuffer *b, const byte *packet, int k, int n, uint64_t filePos) {
   if (n <= 0) return 1;
-  if (n > b->BufferSize - b->Collected) {
+  PSBufferSlot *s = b->Filling;
+  const uint64_t at = filePos + (uint64_t)k;
+  if (b->Collected == 0) s->BasePos = at;
+  if (n > b->BufferSize - b->Collected || at - s->BasePos > 0xFFFFFFFFull) {
     if ((b->ErrorFlags & PSBUFFER_ERR_OVERFLOW) == 0) {
       char text[80];
       snprintf(text, sizeof text, "  PS buffer overflow while parsing PID 0x%4.4x", b->PID);
@@ -35,18 +40,10 @@ static int Append(PSBuffer *b, const byte *packet, int k, int n, uint64_t filePo
     return 0;
   }
   memcpy(b->WritePtr, packet + k, (size_t)n);
-  uint64_t *pos = b->Filling->Pos + b->Collected;
-  // This runs for every payload byte of the recording: four positions a step
-  // let the compiler store them as vectors.
-  uint64_t next = filePos + (uint64_t)k;
-  int j = 0;
-  for (; j + 4 <= n; j += 4, next += 4) {
-    pos[j] = next;
-    pos[j + 1] = next + 1;
-    pos[j + 2] = next + 2;
-    pos[j + 3] = next + 3;
-  }
-  for (; j < n; j++) pos[j] = next++;
+  // Every run holds at least one byte, so Runs stays below BufferSize.
+  s->Run[s->Runs].Start = b->Collected;
+  s->Run[s->Runs].Delta = (uint32_t)(at - s->BasePos);
+  s->Runs++;
   b->WritePtr += n;
   b->Collected += n;
   return 1;

@@ -1,6 +1,7 @@
 // Assembler of PES packets and PSI sections: collects the payload of the
 // transport packets of one PID into complete units in a double buffer, with the
-// absolute file offset of every payload byte.
+// absolute file offset of every payload byte (kept once per packet's run of
+// bytes, not per byte).
 #pragma once
 
 #include <stdint.h>
@@ -8,11 +9,24 @@
 #include "platform/tap.h"
 
 // ---------------------------------------------------------------- records
-// One half of the double buffer.
+// The bytes of one packet's payload lie together in the file, so one run per
+// packet says where each byte came from: a run begins at Data[Start], whose
+// file offset is BasePos + Delta, and the bytes up to the next run follow that
+// byte in the file.
+struct PSBufferRun {
+  int32_t Start;   // offset in the unit; ascending, 0 for the first run
+  uint32_t Delta;  // file offset of Data[Start] minus BasePos; ascending
+};
+static_assert(sizeof(PSBufferRun) == 8, "a run is two 32-bit words");
+
+// One half of the double buffer. A run holds at least one byte, so BufferSize
+// runs always suffice.
 struct PSBufferSlot {
-  byte *Data;        // BufferSize payload bytes of the unit
-  int32_t Length;    // valid bytes; set when the unit is published
-  uint64_t *Pos;     // Pos[i] is the file offset of Data[i]
+  byte *Data;          // BufferSize payload bytes of the unit
+  int32_t Length;      // valid bytes; set when the unit is published
+  uint64_t BasePos;    // file offset of Data[0]
+  PSBufferRun *Run;    // BufferSize entries
+  int32_t Runs;        // runs in use
 };
 
 // Bit of PSBuffer::ErrorFlags.
@@ -35,7 +49,7 @@ struct PSBuffer {
 
 // ---------------------------------------------------------------- life cycle
 // Clears the record, stores PID and Size, allocates both slots (Size data bytes
-// and Size positions each). 1 when every allocation succeeded (a partial set is
+// and Size runs each). 1 when every allocation succeeded (a partial set is
 // released again); 0 for a null record, a size below 1 or a failed allocation.
 int PSBuffer_Init(PSBuffer *Buffer, word PID, int32_t Size);
 
@@ -47,7 +61,8 @@ void PSBuffer_Free(PSBuffer *Buffer);
 // file offset of that byte). 1 exactly when this packet completed a unit, which
 // Published then holds until the next call that returns 1; 0 otherwise. A unit
 // that outgrows the buffer is dropped (reported once on the console) and
-// collection resumes at the next payload-unit-start packet.
+// collection resumes at the next payload-unit-start packet; so is a unit whose
+// packets lie 4 GiB or more apart in the file.
 int PSBuffer_ProcessTSPacket(PSBuffer *Buffer, const byte *Packet, uint64_t FilePos);
 
 // ---------------------------------------------------------------- positions

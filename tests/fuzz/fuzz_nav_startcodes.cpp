@@ -75,17 +75,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (n > size) n = size;
     // An exact-size copy so that reads beyond the unit show up.
     uint8_t *unit = (uint8_t *)malloc(n ? n : 1);
-    uint64_t *unitPos = (uint64_t *)malloc((n ? n : 1) * sizeof(uint64_t));
+    // The unit as the assembler hands it over: a run per stretch of the file.
+    PSBufferSlot slot = {};
+    slot.Data = unit;
+    slot.Length = (int32_t)n;
+    slot.BasePos = pos;
+    slot.Run = (PSBufferRun *)malloc((n ? n : 1) * sizeof(PSBufferRun));
     memcpy(unit, data, n);
     for (size_t j = 0; j < n; j++) {
-      unitPos[j] = pos;
+      if (j == 0 || pos != gPos.back() + 1) {
+        slot.Run[slot.Runs].Start = (int32_t)j;
+        slot.Run[slot.Runs].Delta = (uint32_t)(pos - slot.BasePos);
+        slot.Runs++;
+      }
       gPos.push_back(pos);
       gData.push_back(unit[j]);
       pos += (pos % 188 == 187) ? 5 : 1;  // skip the next packet's header
     }
-    gen->ScanUnit(unit, (int32_t)n, unitPos);
+    gen->ScanUnit(&slot);
     free(unit);
-    free(unitPos);
+    free(slot.Run);
     data += n;
     size -= n;
     Check(NrGOPFrameCtr <= FRAMECOUNTER_KEPT_GOPS);

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Check(u != nullptr && u != b.Filling);
     Check(u->Length > 0 && u->Length <= b.BufferSize);
     for (int32_t j = 0; j < u->Length; j++) {
-      uint64_t at = u->Pos[j];
+      uint64_t at = PSBuffer_PosAt(u, j);
       Check(at >= 1000 && at < pos + kPacket);
       Check(file[at - 1000] == u->Data[j]);
     }

@@ -50,7 +50,8 @@ class PSBufferTest : public ::testing::Test {
       if (PSBuffer_ProcessTSPacket(b, p, off + prefix)) {
         Unit u;
         u.data.assign(b->Published->Data, b->Published->Data + b->Published->Length);
-        u.pos.assign(b->Published->Pos, b->Published->Pos + b->Published->Length);
+        for (int32_t j = 0; j < b->Published->Length; j++)
+          u.pos.push_back(PSBuffer_PosAt(b->Published, j));
         units.push_back(u);
         EXPECT_NE(b->Published, b->Filling);
       }
@@ -257,14 +258,14 @@ TEST_F(PSBufferTest, PointerFieldEndsThePreviousSection) {
   ASSERT_EQ(PSBuffer_ProcessTSPacket(&b, w.data.data() + 188, 1188), 1);
   ASSERT_EQ(b.Published->Length, 183 + 3);
   EXPECT_EQ(b.Published->Data[0], 1);
-  EXPECT_EQ(b.Published->Pos[0], 1005u);
+  EXPECT_EQ(PSBuffer_PosAt(b.Published, 0), 1005u);
   EXPECT_EQ(b.Published->Data[183], 0xA1);
   EXPECT_EQ(b.Published->Data[185], 0xA3);
-  EXPECT_EQ(b.Published->Pos[183], 1193u);
-  EXPECT_EQ(b.Published->Pos[185], 1195u);
+  EXPECT_EQ(PSBuffer_PosAt(b.Published, 183), 1193u);
+  EXPECT_EQ(PSBuffer_PosAt(b.Published, 185), 1195u);
   EXPECT_EQ(b.Collected, 180);
   EXPECT_EQ(b.Filling->Data[0], 0x84);
-  EXPECT_EQ(b.Filling->Pos[0], 1196u);
+  EXPECT_EQ(b.Filling->BasePos, 1196u);
   PSBuffer_Free(&b);
 }
 
