@@ -3,7 +3,8 @@
 // a minimal loop that does only the unavoidable work (block reads, sync and
 // PID check per packet, each video payload byte copied once with its 8-byte
 // file position, a memchr scan for 00 00 01 over every complete PES, one
-// small record per picture) and ffprobe's mere packet listing.
+// small record per picture), ffprobe's mere packet listing and a raw read of
+// the file in blocks. A summary at the end gives MB/s and the ratios.
 //
 // The recordings are made when the benchmark starts, from a short ffmpeg clip
 // repeated up to 1 GiB, in the build folder, and deleted at the end. Peak
@@ -14,9 +15,12 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,15 @@ Recording gRecs[] = {
 };
 
 std::string gRoot;  // box root of the benchmark
+
+// Mean seconds per iteration of each benchmark, by name and recording, for the
+// summary.
+std::map<std::string, double> gSeconds[2];
+using Clock = std::chrono::steady_clock;
+void Note(const char *what, int rec, Clock::time_point start, int64_t iterations) {
+  if (iterations <= 0) return;
+  gSeconds[rec][what] = std::chrono::duration<double>(Clock::now() - start).count() / (double)iterations;
+}
 bool gReady = false;
 
 bool Sh(const std::string &cmd) { return system(cmd.c_str()) == 0; }
@@ -141,10 +154,12 @@ void BM_NavJob(benchmark::State &state) {
   const Recording &r = gRecs[state.range(0)];
   state.SetLabel(r.name);
   uint32_t records = 0;
+  Clock::time_point start = Clock::now();
   for (auto _ : state) {
     RunJob(r);
     records = ThreadCommMvt.NavRecords;
   }
+  Note("job", (int)state.range(0), start, state.iterations());
   state.SetBytesProcessed((int64_t)(r.size * state.iterations()));
   state.counters["records"] = records;
 }
@@ -164,6 +179,7 @@ void BM_MinimalLoop(benchmark::State &state) {
   std::vector<uint8_t> es(slot);
   std::vector<uint64_t> pos(slot);
   uint32_t records = 0;
+  Clock::time_point start = Clock::now();
   for (auto _ : state) {
     FILE *f = fopen(r.hostPath.c_str(), "rb");
     FILE *out = fopen((r.hostPath + ".min").c_str(), "wb");
@@ -209,6 +225,7 @@ void BM_MinimalLoop(benchmark::State &state) {
     fclose(out);
     unlink((r.hostPath + ".min").c_str());
   }
+  Note("minimal", (int)state.range(0), start, state.iterations());
   state.SetBytesProcessed((int64_t)(r.size * state.iterations()));
   state.counters["records"] = records;
 }
@@ -220,11 +237,38 @@ void BM_FfprobePackets(benchmark::State &state) {
   }
   const Recording &r = gRecs[state.range(0)];
   state.SetLabel(r.name);
+  Clock::time_point start = Clock::now();
   for (auto _ : state) {
     Sh("ffprobe -v error -select_streams v -show_packets -show_entries packet=pos,flags -of csv '" +
        r.hostPath + "' > /dev/null");
   }
+  Note("ffprobe", (int)state.range(0), start, state.iterations());
   state.SetBytesProcessed((int64_t)(r.size * state.iterations()));
+}
+
+// Block reads of the whole file into one buffer, as dd does: the floor of any
+// pass over the recording.
+void BM_RawRead(benchmark::State &state) {
+  if (!Setup()) {
+    state.SkipWithError("could not make the recordings");
+    return;
+  }
+  const Recording &r = gRecs[state.range(0)];
+  state.SetLabel(r.name);
+  std::vector<uint8_t> block(10000 * (size_t)r.unit);
+  uint64_t total = 0;
+  Clock::time_point start = Clock::now();
+  for (auto _ : state) {
+    int fd = open(r.hostPath.c_str(), O_RDONLY);
+    if (fd < 0) break;
+    ssize_t n;
+    total = 0;
+    while ((n = read(fd, block.data(), block.size())) > 0) total += (uint64_t)n;
+    close(fd);
+    benchmark::DoNotOptimize(block.data());
+  }
+  Note("raw", (int)state.range(0), start, state.iterations());
+  state.SetBytesProcessed((int64_t)(total * state.iterations()));
 }
 
 // Peak resident memory of a process that only runs the job.
@@ -264,13 +308,31 @@ void BM_NavJobPeakMemory(benchmark::State &state) {
     fclose(statm);
   }
   state.counters["peak_MiB"] = peakMiB;
+  gSeconds[state.range(0)]["peak_MiB"] = peakMiB;
   state.counters["start_MiB"] = resident * (double)sysconf(_SC_PAGESIZE) / (1 << 20);
 }
 
 BENCHMARK(BM_NavJobPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NavJob)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinimalLoop)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawRead)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfprobePackets)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One line per recording: the time and MB/s of each, and the job's time over
+// the minimal loop's, ffprobe's and the raw read's.
+void PrintSummary() {
+  printf("\n%-6s %10s %10s %10s %10s %9s %9s %9s %9s %9s\n", "rec", "job ms", "min ms", "raw ms",
+         "ffprb ms", "job MB/s", "job/min", "job/ffprb", "job/raw", "peak MiB");
+  for (int i = 0; i < 2; i++) {
+    std::map<std::string, double> &s = gSeconds[i];
+    if (!s.count("job") || gRecs[i].size == 0) continue;
+    auto ms = [&](const char *k) { return s.count(k) ? s[k] * 1000 : 0.0; };
+    auto ratio = [&](const char *k) { return s.count(k) && s[k] > 0 ? s["job"] / s[k] : 0.0; };
+    printf("%-6s %10.0f %10.0f %10.0f %10.0f %9.0f %9.2f %9.2f %9.2f %9.2f\n", gRecs[i].name,
+           ms("job"), ms("minimal"), ms("raw"), ms("ffprobe"), gRecs[i].size / s["job"] / 1e6,
+           ratio("minimal"), ratio("ffprobe"), ratio("raw"), s.count("peak_MiB") ? s["peak_MiB"] : 0.0);
+  }
+}
 
 }  // namespace
 
@@ -278,6 +340,7 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  PrintSummary();
   // The recordings only live while the benchmark runs.
   if (!gRoot.empty()) Sh("rm -rf '" + gRoot + "'");
   return 0;
