@@ -55,13 +55,24 @@ void NavCopyWindow(const byte *Data, int32_t Length, int32_t at, byte *out, int 
 int32_t NavFindStartCode(const byte *Data, int32_t Length, int32_t i) {
   const int32_t limit = Length - 5;  // a start code must begin below this
   if (i < 0) i = 0;
+  // Compressed video holds a 01 byte every few dozen bytes but two zero bytes
+  // in a row hardly ever outside start codes. So eight bytes are read at once
+  // and only a word with a pair of zero bytes in it is looked at bytewise;
+  // stepping by seven keeps a pair across two words inside the next one.
+  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
   while (i < limit) {
-    // Look for the 01 of 00 00 01: memchr is far quicker than a byte loop.
-    const byte *q = (const byte *)memchr(Data + i + 2, 0x01, (size_t)(limit - i));
-    if (!q) return -1;
-    int32_t j = (int32_t)(q - Data);
-    if (Data[j - 1] == 0 && Data[j - 2] == 0) return j - 2;
-    i = j + 1;
+    if (i + 8 <= Length) {
+      uint64_t x;
+      memcpy(&x, Data + i, sizeof x);
+      const uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);  // top bit of each 00 byte
+      if ((zero & (zero >> 8)) == 0) {
+        i += 7;
+        continue;
+      }
+    }
+    const int32_t end = i + 7 < limit ? i + 7 : limit;
+    for (; i < end; i++)
+      if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1) return i;
   }
   return -1;
 }
