@@ -56,21 +56,26 @@ int32_t NavFindStartCode(const byte *Data, int32_t Length, int32_t i) {
   const int32_t limit = Length - 5;  // a start code must begin below this
   if (i < 0) i = 0;
   // Compressed video holds a 01 byte every few dozen bytes but two zero bytes
-  // in a row hardly ever outside start codes. So eight bytes are read at once
-  // and only a word with a pair of zero bytes in it is looked at bytewise;
-  // stepping by seven keeps a pair across two words inside the next one.
-  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  // in a row hardly ever outside start codes. So machine words are read and a
+  // stretch is looked at bytewise only when a word of it has a pair of zero
+  // bytes; a word of W bytes steps by W - 1, so that a pair across two words
+  // lies inside the next one. Two words are tested per step.
+  typedef unsigned long Word;  // the register width of the CPU
+  constexpr int W = (int)sizeof(Word);
+  constexpr Word LOW7 = (Word)~0ul / 0xFF * 0x7F;
   while (i < limit) {
-    if (i + 8 <= Length) {
-      uint64_t x;
+    if (i + 2 * W - 1 <= Length) {
+      Word x, y;
       memcpy(&x, Data + i, sizeof x);
-      const uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);  // top bit of each 00 byte
-      if ((zero & (zero >> 8)) == 0) {
-        i += 7;
+      memcpy(&y, Data + i + W - 1, sizeof y);
+      const Word zx = ~(((x & LOW7) + LOW7) | x | LOW7);  // top bit of each 00 byte
+      const Word zy = ~(((y & LOW7) + LOW7) | y | LOW7);
+      if (((zx & (zx >> 8)) | (zy & (zy >> 8))) == 0) {
+        i += 2 * (W - 1);
         continue;
       }
     }
-    const int32_t end = i + 7 < limit ? i + 7 : limit;
+    const int32_t end = i + 2 * (W - 1) < limit ? i + 2 * (W - 1) : limit;
     for (; i < end; i++)
       if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1) return i;
   }
