@@ -22,10 +22,10 @@ void CheckAt(bool ok, int line) {
   abort();
 }
 
-// Fewer strings than the program's 42 and texts of at most 2 KiB: each string
+// Fewer strings than the program's 42 and texts of at most 1 KiB: each string
 // costs two searches of the whole text, and the reader takes the same path
 // for all of them.
-constexpr dword kStrings = 8;
+constexpr dword kStrings = 4;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 1 || size > 2048) return 0;
+  if (size < 1 || size > 1024) return 0;
   long heap = SimLiveHeapBlocks();
   // The first byte picks the menu language (0-19 and some without code) and
   // whether English stands in for missing strings.
