@@ -14,18 +14,6 @@
 #include "lib/time/time.h"
 #include "tests/fuzz/fuzz_support.h"
 
-namespace {
-
-// Aborts with the line of the check that failed, so a crash tells which.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (ok) return;
-  fprintf(stderr, "check in line %d failed\n", line);
-  abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (!FuzzBoxRoot()) abort();
   return 0;
@@ -52,23 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   char rule[64];
   INIGetString("DefaultRule", rule, "", sizeof rule);
-  Check(strlen(rule) < sizeof rule);
+  FuzzCheck(strlen(rule) < sizeof rule);
   for (const char *key : {"DSTStartRule", "DSTEndRule"}) {
     char text[128];
     memset(text, 0, sizeof text);
     INIGetString(key, text, "", sizeof text);
-    Check(memchr(text, 0, sizeof text) != nullptr);
+    FuzzCheck(memchr(text, 0, sizeof text) != nullptr);
     dword out = 0xFFFFFFFF;
     int ok = DST_ProcessRule(text, &out, reference);
     if (ok) {
       // Hour and minute are taken as written (25:93 stays so), so only the
       // order is checked.
-      Check(out >= reference);
+      FuzzCheck(out >= reference);
     } else {
-      Check(out == 0);
+      FuzzCheck(out == 0);
     }
   }
   INICloseFile();
-  Check(SimLiveHeapBlocks() == heap);
+  FuzzCheck(SimLiveHeapBlocks() == heap);
   return 0;
 }

@@ -17,14 +17,6 @@
 
 namespace {
 
-// Aborts with the line of the check that failed, so a crash tells which.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (ok) return;
-  fprintf(stderr, "check in line %d failed\n", line);
-  abort();
-}
-
 constexpr char kFolder[] = "/mnt/hd/DataFiles";
 constexpr size_t kLineSize = HOST_PATH_SIZE;
 
@@ -51,19 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t room = (data[0] & 2) ? BOX_PATH_SIZE : 64;
 
   int taken = FileListTakeLine(buffer, room, kFolder);
-  for (size_t i = kLineSize; i < sizeof buffer; i++) Check(buffer[i] == 0x5A);
+  for (size_t i = kLineSize; i < sizeof buffer; i++) FuzzCheck(buffer[i] == 0x5A);
   if (!taken) {
-    Check(line == buffer);
+    FuzzCheck(line == buffer);
     return 0;
   }
   const std::string path = buffer;
-  Check(path.size() < room);
-  Check(path.compare(0, sizeof kFolder, std::string(kFolder) + "/") == 0);
-  Check(line.compare(0, hostLength + 1, std::string(host) + "/") == 0);
-  Check(path.substr(sizeof kFolder - 1) == line.substr(hostLength));
+  FuzzCheck(path.size() < room);
+  FuzzCheck(path.compare(0, sizeof kFolder, std::string(kFolder) + "/") == 0);
+  FuzzCheck(line.compare(0, hostLength + 1, std::string(host) + "/") == 0);
+  FuzzCheck(path.substr(sizeof kFolder - 1) == line.substr(hostLength));
   const std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-  Check(ending == ".rec" || ending == ".mpg");
+  FuzzCheck(ending == ".rec" || ending == ".mpg");
   size_t slash = path.rfind('/');
-  Check(slash == std::string::npos || slash == 0 || path[slash - 1] != '-');
+  FuzzCheck(slash == std::string::npos || slash == 0 || path[slash - 1] != '-');
   return 0;
 }

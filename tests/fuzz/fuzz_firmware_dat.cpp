@@ -11,18 +11,6 @@
 #include "lib/firmware/firmware.h"
 #include "tests/fuzz/fuzz_support.h"
 
-namespace {
-
-// Aborts with the line of the check that failed, so a crash tells which.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (ok) return;
-  fprintf(stderr, "check in line %d failed\n", line);
-  abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (!FuzzBoxRoot()) abort();
   return 0;
@@ -38,23 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   image[size] = 0xEE;
   int kept = LoadFirmwareDatImage(image, (dword)size);
   const byte *header = nullptr, *records = nullptr, *after = nullptr;
-  Check(LoadFirmwareDat(&header, &records, &after) == kept);
+  FuzzCheck(LoadFirmwareDat(&header, &records, &after) == kept);
   if (kept) {
-    Check(header == image && records == image + FWDAT_HDR_SIZE);
-    Check(after >= records && after <= image + size);
-    Check((size_t)(after - records) % FWDAT_REC_SIZE == 0);
+    FuzzCheck(header == image && records == image + FWDAT_HDR_SIZE);
+    FuzzCheck(after >= records && after <= image + size);
+    FuzzCheck((size_t)(after - records) % FWDAT_REC_SIZE == 0);
     for (const byte *rec = records; rec < after; rec += FWDAT_REC_SIZE)
-      Check(memchr(rec + FWDAT_REC_NAME, 0, FWDAT_REC_NAME_SIZE) != nullptr);
+      FuzzCheck(memchr(rec + FWDAT_REC_NAME, 0, FWDAT_REC_NAME_SIZE) != nullptr);
     // Model ids the list names, and one it may lack.
     word ids[3] = {0, 22010, 0xFFFF};
     if (after > records) ids[0] = (word)(records[FWDAT_REC_SYSID] | records[FWDAT_REC_SYSID + 1] << 8);
     for (word id : ids) {
       const char *name = GetToppyString(id);
-      Check(name != nullptr && strlen(name) < FWDAT_REC_NAME_SIZE);
+      FuzzCheck(name != nullptr && strlen(name) < FWDAT_REC_NAME_SIZE);
     }
     GetSystemType();
   }
   UnloadFirmwareDat();
-  Check(SimLiveHeapBlocks() == heap);
+  FuzzCheck(SimLiveHeapBlocks() == heap);
   return 0;
 }

@@ -14,14 +14,6 @@
 
 namespace {
 
-// Aborts with the line of the check that failed, so a crash tells which.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (ok) return;
-  fprintf(stderr, "check in line %d failed\n", line);
-  abort();
-}
-
 // Equal fields, and equal names up to their terminator (what follows it in a
 // slot is no part of the name).
 bool SameSchedule(const FlashADInfo &a, const FlashADInfo &b) {
@@ -59,17 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static FlashADBlock encoded;
   for (int t = 0; t < 3; t++) {
     memset(&info, 0, sizeof info);
-    Check(kDecode[t](block, &info) == 1);
+    FuzzCheck(kDecode[t](block, &info) == 1);
     // The count mirrors its six bits, which can name more than the 50 slots:
     // a reader of the names must bound itself by the slots.
-    Check(info.FileCount >= 0 && info.FileCount < (1 << FLASHAD_CTL_COUNT_BITS));
+    FuzzCheck(info.FileCount >= 0 && info.FileCount < (1 << FLASHAD_CTL_COUNT_BITS));
     for (size_t i = 0; i < FLASHAD_NAME_COUNT; i++)
-      Check(memchr(info.FileNames[i], 0, FLASHAD_NAME_SIZE) != nullptr);
+      FuzzCheck(memchr(info.FileNames[i], 0, FLASHAD_NAME_SIZE) != nullptr);
     memset(&encoded, 0, sizeof encoded);
-    Check(kEncode[t](&encoded, &info) == 1);
+    FuzzCheck(kEncode[t](&encoded, &info) == 1);
     memset(&again, 0, sizeof again);
-    Check(kDecode[t](&encoded, &again) == 1);
-    Check(SameSchedule(info, again));
+    FuzzCheck(kDecode[t](&encoded, &again) == 1);
+    FuzzCheck(SameSchedule(info, again));
   }
   free(block);
 
@@ -79,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int t = 0; t < 3; t++) {
     FlashTimeInfo ti;
     memset(&ti, 0, sizeof ti);
-    Check(kTime[t](tb, &ti) == 1);
-    Check(ti.DSTState <= 3 && ti.Bits0to2 <= 7 && ti.Bits3to5 <= 7 && ti.Bit6 <= 1 && ti.Bit7 <= 1);
+    FuzzCheck(kTime[t](tb, &ti) == 1);
+    FuzzCheck(ti.DSTState <= 3 && ti.Bits0to2 <= 7 && ti.Bits3to5 <= 7 && ti.Bit6 <= 1 && ti.Bit7 <= 1);
   }
   free(tb);
-  Check(FlashADDecode_ST_TMSS(nullptr, &info) == 0);
+  FuzzCheck(FlashADDecode_ST_TMSS(nullptr, &info) == 0);
   return 0;
 }

@@ -17,36 +17,28 @@
 
 namespace {
 
-// Aborts with the line of the check that failed, so a crash tells which.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (ok) return;
-  fprintf(stderr, "check in line %d failed\n", line);
-  abort();
-}
-
 // The text is still terminated inside the capacity.
 void CheckStore() {
-  Check(INIBuffer != nullptr && BufferSize > 0);
-  Check(memchr(INIBuffer, 0, BufferSize) != nullptr);
+  FuzzCheck(INIBuffer != nullptr && BufferSize > 0);
+  FuzzCheck(memchr(INIBuffer, 0, BufferSize) != nullptr);
 }
 
 void Probe(const char *key) {
   char value[24];
   memset(value, 0x5A, sizeof value);
-  Check(INIGetString(key, value, "dflt", 16) == 1);
-  Check(memchr(value, 0, 16) != nullptr);
-  for (size_t i = 16; i < sizeof value; i++) Check(value[i] == 0x5A);
+  FuzzCheck(INIGetString(key, value, "dflt", 16) == 1);
+  FuzzCheck(memchr(value, 0, 16) != nullptr);
+  for (size_t i = 16; i < sizeof value; i++) FuzzCheck(value[i] == 0x5A);
   int v = INIGetInt(key, -7, -100, 100);
-  Check(v == -7 || (v >= -100 && v <= 100));
+  FuzzCheck(v == -7 || (v >= -100 && v <= 100));
   dword h = INIGetHexDWord(key, 0xDEAD, 0x10, 0x1000);
-  Check(h == 0xDEAD || (h >= 0x10 && h <= 0x1000));
+  FuzzCheck(h == 0xDEAD || (h >= 0x10 && h <= 0x1000));
   INIKeyExists(key);
   char *start = nullptr, *end = nullptr;
   std::string search = std::string(key) + "=";
   INIFindStartEnd(search.c_str(), &start, &end, BufferSize);
-  if (start) Check(start >= INIBuffer && start < INIBuffer + BufferSize);
-  if (end) Check(end >= start && end < INIBuffer + BufferSize);
+  if (start) FuzzCheck(start >= INIBuffer && start < INIBuffer + BufferSize);
+  if (end) FuzzCheck(end >= start && end < INIBuffer + BufferSize);
 }
 
 }  // namespace
@@ -86,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CheckStore();
   INISetHexDWord("Fuzz_New_Key", 0xABCDEF01);
   CheckStore();
-  if (INIKeyExists("Fuzz_New_Key")) Check(INIGetHexDWord("Fuzz_New_Key", 0, 0, 0xFFFFFFFF) == 0xABCDEF01);
+  if (INIKeyExists("Fuzz_New_Key")) FuzzCheck(INIGetHexDWord("Fuzz_New_Key", 0, 0, 0xFFFFFFFF) == 0xABCDEF01);
   INISetString(std::string(200, 'K').c_str(), std::string(300, 'v').c_str());
   CheckStore();
 
   INICloseFile();
-  Check(INIBuffer == nullptr && BufferSize == 0);
-  Check(SimLiveHeapBlocks() == heap);
+  FuzzCheck(INIBuffer == nullptr && BufferSize == 0);
+  FuzzCheck(SimLiveHeapBlocks() == heap);
   return 0;
 }

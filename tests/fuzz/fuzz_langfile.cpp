@@ -14,14 +14,6 @@
 
 namespace {
 
-// Aborts with the line of the check that failed, so a crash tells which.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (ok) return;
-  fprintf(stderr, "check in line %d failed\n", line);
-  abort();
-}
-
 // Fewer strings than the program's 42 and texts of at most 1 KiB: each string
 // costs two searches of the whole text, and the reader takes the same path
 // for all of them.
@@ -52,16 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   {
     int loaded = LangLoadFromStore(kStrings, fallback);
-    Check(loaded == 0 || LangNrStrings == kStrings);
+    FuzzCheck(loaded == 0 || LangNrStrings == kStrings);
     for (dword i = 0; i <= kStrings; i++) {
       const char *s = LangGetString(i);
-      Check(s != nullptr && strlen(s) < LANG_VALUE_SIZE);
-      if (!loaded || i == kStrings) Check(s[0] == '\0');
+      FuzzCheck(s != nullptr && strlen(s) < LANG_VALUE_SIZE);
+      if (!loaded || i == kStrings) FuzzCheck(s[0] == '\0');
     }
     LangUnloadStrings();
-    Check(LangNrStrings == 0);
+    FuzzCheck(LangNrStrings == 0);
   }
   INICloseFile();
-  Check(SimLiveHeapBlocks() == heap);
+  FuzzCheck(SimLiveHeapBlocks() == heap);
   return 0;
 }

@@ -4,6 +4,7 @@
 // memory when /dev/shm is there.
 #pragma once
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,6 +12,14 @@
 
 #include "lib/trace/trace.h"
 #include "sim/host.h"
+
+// Aborts with the line of the check that failed, so a crash tells which.
+#define FuzzCheck(ok) FuzzCheckAt((ok), __LINE__)
+inline void FuzzCheckAt(bool ok, int line) {
+  if (ok) return;
+  fprintf(stderr, "check in line %d failed\n", line);
+  abort();
+}
 
 // Makes the box root once per process and removes it at exit; false when no
 // temporary folder could be made (the target must not run then). Logging is

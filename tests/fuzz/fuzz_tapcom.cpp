@@ -14,14 +14,6 @@
 
 namespace {
 
-// Aborts with the line of the check that failed, so a crash tells which.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (ok) return;
-  fprintf(stderr, "check in line %d failed\n", line);
-  abort();
-}
-
 constexpr dword kOwnId = 0x2A424D56;
 
 }  // namespace
@@ -48,23 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   TAPCOM_Channel ch = TAPCOM_GetChannel(WordFromPtr(record), &caller, &service, &pbv, &block);
   TAPCOM_Record out = *record;
   const bool valid = in.Magic == TAPCOM_MAGIC;
-  Check(isValidChannel(record) == (valid ? 1 : 0));
+  FuzzCheck(isValidChannel(record) == (valid ? 1 : 0));
   if (!valid || (in.Version >= TAPCOM_VERSION && in.ToID != 0 && in.ToID != kOwnId)) {
-    Check(ch == nullptr);
-    Check(memcmp(&out, &in, sizeof in) == 0);
-    Check(caller == 0x11111111 && service == 0x22222222 && pbv == 0x33333333);
+    FuzzCheck(ch == nullptr);
+    FuzzCheck(memcmp(&out, &in, sizeof in) == 0);
+    FuzzCheck(caller == 0x11111111 && service == 0x22222222 && pbv == 0x33333333);
   } else if (in.Version < TAPCOM_VERSION) {
-    Check(ch == record);
-    Check(out.Status == TAPCOM_Status_VERSIONMISMATCH && out.ServerReturnValue == TAPCOM_VERSION);
-    Check(caller == 0x11111111 && service == 0x22222222);
+    FuzzCheck(ch == record);
+    FuzzCheck(out.Status == TAPCOM_Status_VERSIONMISMATCH && out.ServerReturnValue == TAPCOM_VERSION);
+    FuzzCheck(caller == 0x11111111 && service == 0x22222222);
   } else {
-    Check(ch == record);
-    Check(caller == in.FromID && service == in.ServiceID && pbv == in.ParamBlockVersion);
-    Check(block == PtrFromWord(in.ParamBlock));
-    Check(out.Status == (in.ToID == kOwnId ? TAPCOM_Status_ACCEPTED : in.Status));
+    FuzzCheck(ch == record);
+    FuzzCheck(caller == in.FromID && service == in.ServiceID && pbv == in.ParamBlockVersion);
+    FuzzCheck(block == PtrFromWord(in.ParamBlock));
+    FuzzCheck(out.Status == (in.ToID == kOwnId ? TAPCOM_Status_ACCEPTED : in.Status));
   }
   // Everything but status, tick and return value stays as the sender wrote it.
-  Check(out.Magic == in.Magic && out.Version == in.Version && out.FromID == in.FromID &&
+  FuzzCheck(out.Magic == in.Magic && out.Version == in.Version && out.FromID == in.FromID &&
         out.ToID == in.ToID && out.ServiceID == in.ServiceID &&
         out.ParamBlockVersion == in.ParamBlockVersion && out.ParamBlock == in.ParamBlock);
 
@@ -73,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TAPCOM_Finish(record, 7);
   else
     TAPCOM_Reject(record);
-  if (!valid) Check(memcmp(record, &before, sizeof before) == 0);
-  if (valid) Check(record->Status == TAPCOM_Status_FINISHED || record->Status == TAPCOM_Status_REJECTED);
+  if (!valid) FuzzCheck(memcmp(record, &before, sizeof before) == 0);
+  if (valid) FuzzCheck(record->Status == TAPCOM_Status_FINISHED || record->Status == TAPCOM_Status_REJECTED);
   TAPCOM_Finish(nullptr, 1);
   TAPCOM_Reject(nullptr);
-  Check(TAPCOM_GetChannel(0, &caller, &service, &pbv, &block) == nullptr);
+  FuzzCheck(TAPCOM_GetChannel(0, &caller, &service, &pbv, &block) == nullptr);
   return 0;
 }
