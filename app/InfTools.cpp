@@ -46,16 +46,13 @@ static FILE *OpenInf(const char *path, const char *mode) {
   return BoxFopenRegular(name, mode);
 }
 
-// Deletes a box path (an empty sidecar must not survive).
-static void UnlinkBoxPath(const char *boxPath) { BoxUnlink(boxPath); }
-
 // Reads n bytes at offset; 0 when the file cannot be opened. A short file
 // leaves the rest of out as the caller initialised it.
 static int ReadField(const char *path, size_t offset, byte *out, size_t n) {
   FILE *f = OpenInf(path, "rb");
   if (f == nullptr) return 0;
   if (fseek(f, (long)offset, SEEK_SET) == 0) {
-    size_t got = fread(out, 1, n, f);
+    size_t got = BoxFread(out, 1, n, f);
     (void)got;
   }
   fclose(f);
@@ -66,7 +63,7 @@ static int ReadField(const char *path, size_t offset, byte *out, size_t n) {
 static FILE *OpenForUpdate(const char *path) { return OpenInf(path, "r+b"); }
 
 static void WriteAt(FILE *f, size_t offset, const byte *data, size_t n) {
-  if (fseek(f, (long)offset, SEEK_SET) == 0) fwrite(data, 1, n, f);
+  if (fseek(f, (long)offset, SEEK_SET) == 0) BoxFwrite(data, 1, n, f);
 }
 
 word GetVideoPidFromInf(const char *path) {
@@ -144,7 +141,7 @@ void SetCryptFlag(const char *path, int Crypted) {
   FILE *f = OpenForUpdate(path);
   if (f == nullptr) return;
   byte stored = 0;
-  if (fseek(f, (long)INF_CRYPTFLAGS, SEEK_SET) == 0 && fread(&stored, 1, 1, f) == 1) {
+  if (fseek(f, (long)INF_CRYPTFLAGS, SEEK_SET) == 0 && BoxFread(&stored, 1, 1, f) == 1) {
     if (Crypted != 0 || stored != 0) {
       byte want = Crypted ? CRYPT_CRYPTED : CRYPT_UNCRYPTED;
       if (want != stored) WriteAt(f, INF_CRYPTFLAGS, &want, 1);
@@ -157,7 +154,7 @@ void ClearTSFlag(const char *path) {
   FILE *f = OpenForUpdate(path);
   if (f == nullptr) return;
   byte b = 0;
-  if (fseek(f, (long)INF_FLAGS2, SEEK_SET) == 0 && fread(&b, 1, 1, f) == 1 && (b & FLAGS2_TS)) {
+  if (fseek(f, (long)INF_FLAGS2, SEEK_SET) == 0 && BoxFread(&b, 1, 1, f) == 1 && (b & FLAGS2_TS)) {
     b &= (byte)~FLAGS2_TS;
     WriteAt(f, INF_FLAGS2, &b, 1);
   }
@@ -171,7 +168,7 @@ int SetScanFlagsFromInf(const char *path, const byte *Scanned, const byte *DoNot
   FILE *f = OpenForUpdate(path);
   if (f == nullptr) return 1;
   byte b = 0;
-  if (fseek(f, (long)INF_SCANFLAGS, SEEK_SET) == 0 && fread(&b, 1, 1, f) == 1) {
+  if (fseek(f, (long)INF_SCANFLAGS, SEEK_SET) == 0 && BoxFread(&b, 1, 1, f) == 1) {
     const struct {
       const byte *value;
       byte mask;
@@ -207,7 +204,7 @@ bool hasINF(const char *path) {
   char name[512];
   if (!InfName(path, name)) return false;
   if (GetFileSize(name) > 0) return true;
-  UnlinkBoxPath(name);
+  BoxUnlink(name);
   return false;
 }
 
@@ -217,7 +214,7 @@ bool hasNAV(const char *RecPath) {
   int n = snprintf(name, sizeof name, "%s.nav", RecPath);
   if (n <= 0 || n >= (int)sizeof name) return false;
   if (GetFileSize(name) > 0) return true;
-  UnlinkBoxPath(name);
+  BoxUnlink(name);
   return false;
 }
 

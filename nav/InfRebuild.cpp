@@ -325,7 +325,7 @@ static void PrepareImage(byte *Image) {
 
 // Reads up to count units from the current position; returns the bytes read.
 static size_t ReadUnits(FILE *f, byte *buf, int unitSize, int count) {
-  return fread(buf, 1, (size_t)unitSize * count, f);
+  return BoxFread(buf, 1, (size_t)unitSize * count, f);
 }
 
 // Feeds the EIT sections of one published unit (several may share it) to
@@ -350,7 +350,7 @@ static int WriteImage(const char *RecPath, const byte *Image) {
   if (n < 0 || (size_t)n >= sizeof boxInf) return 0;
   FILE *f = BoxFcreateNew(boxInf, "w", nullptr);
   if (f == nullptr) return 0;
-  bool ok = fwrite(Image, 1, INF_SIZE, f) == INF_SIZE;
+  bool ok = BoxFwrite(Image, 1, INF_SIZE, f) == INF_SIZE;
   ok = (fclose(f) == 0) && ok;
   if (!ok) BoxUnlink(boxInf);  // a short .inf would pass for a usable one
   return ok ? 1 : 0;
@@ -367,8 +367,7 @@ int FixInfFile(const char *RecPath) {
   dword fileTime = HDD_GetFileTimeByFileName(RecPath);
   if (fileTime != 0) fileTime = Unix2TFTime(fileTime);
 
-  char host[HOST_PATH_SIZE];
-  FILE *f = BoxPath(RecPath, host, sizeof host) ? fopen64(host, "rb") : nullptr;
+  FILE *f = BoxFopen(RecPath, "rb");
   if (f == nullptr) {
     WriteLog("  ...failed to open the .rec");
     return 0;
@@ -467,6 +466,11 @@ int FixInfFile(const char *RecPath) {
   }
   PSBuffer_Free(&eit);
   eitStarted = false;
+  // A failed read there would give a header without its event.
+  if (BoxFerror(f)) {
+    WriteLog("  ...failed to read the middle of the .rec. The .inf is not written.");
+    goto giveUp;
+  }
 
   got = 0;
   if (N >= (dword)INFR_BLOCK_PACKETS &&

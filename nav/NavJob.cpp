@@ -42,7 +42,7 @@ void NavSetOutput(FILE *Out) {
 
 void NavWriteRecord(const byte *Record, int Size) {
   if (!fNavOut) return;
-  if (fwrite(Record, 1, (size_t)Size, fNavOut) != (size_t)Size) NavWriteFailed = 1;
+  if (BoxFwrite(Record, 1, (size_t)Size, fNavOut) != (size_t)Size) NavWriteFailed = 1;
   ThreadCommMvt.NavRecords++;
 }
 
@@ -128,7 +128,7 @@ static void SleepOneMs(void) {
 
 int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   TYPE_ThreadCommMvt &t = ThreadCommMvt;
-  char host[HOST_PATH_SIZE], navBox[BOX_SIDECAR_PATH_SIZE];
+  char navBox[BOX_SIDECAR_PATH_SIZE];
 
   WriteLog(Gen->StartLine);
   if (VPID == 0) {
@@ -144,7 +144,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
     WriteLog("  ...failed to reserve memory for the buffer");
     return 0;
   }
-  FILE *fRec = BoxPath(RecPath, host, sizeof host) ? fopen(host, "rb") : nullptr;
+  FILE *fRec = BoxFopen(RecPath, "rb");
   if (!fRec) {
     NavLogPath("  ...failed to open the rec file '%s'", RecPath);
     TAP_MemFree(buf);
@@ -190,7 +190,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   int ending = 0;  // 0 end of file, 1 stop request, 2 encryption
   for (;;) {
     Shared64Store(&t.FilePosition, pos);
-    size_t n = fread(buf, 1, (size_t)NAVJOB_BLOCK_UNITS * unit, fRec);
+    size_t n = BoxFread(buf, 1, (size_t)NAVJOB_BLOCK_UNITS * unit, fRec);
     size_t units = n / (size_t)unit;  // a cut-off last packet is not a packet
     if (units == 0) break;
     const byte *u = buf;
@@ -225,6 +225,9 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   }
 
   int navOk = !NavWriteFailed;
+  // A read that failed ends the loop as the end of the file would: the nav
+  // would cover only the start of the recording.
+  int readOk = !BoxFerror(fRec);
   NavSetOutput(nullptr);
   navOk = fclose(fNav) == 0 && navOk;
   fclose(fRec);
@@ -239,6 +242,11 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   if (ending == 2) {
     DeleteNewNav(RecPath);
     SetCryptFlag(RecPath, 1);
+    return 0;
+  }
+  if (!readOk) {
+    NavLogPath("  ...failed to read the rec file '%s'", RecPath);
+    DeleteNewNav(RecPath);
     return 0;
   }
   if (!navOk) {

@@ -11,7 +11,7 @@
 #include "lib/osdmenu/osdmenu.h"
 #include "lib/text/text.h"
 #include "lib/trace/trace.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 int OsdX = 50;
 int OsdY = 50;
@@ -300,8 +300,7 @@ void UpdateOsdFileInfo(int percent, int force) {
 void FileListShow(void) {
   OSDMenuInitialize(0, 0, 1, 1, PROGRAM_NAME, "Files List");
   OSDMenuButtonAdd(1, 17, nullptr, "Exit");
-  char path[HOST_PATH_SIZE];
-  FILE *f = BoxPath("/mnt/hd/tmp/MvtFileListProcess.txt", path, sizeof path) ? fopen(path, "r") : nullptr;
+  FILE *f = BoxFopen("/mnt/hd/tmp/MvtFileListProcess.txt", "r");
   if (f == nullptr) {
     OSDMenuUpdate(0);
     return;
@@ -311,7 +310,7 @@ void FileListShow(void) {
   // the menu's fonts draw any Unicode character.
   char line[512];
   unsigned index = 0;
-  while (fgets(line, sizeof line, f)) {
+  while (BoxFgets(line, sizeof line, f)) {
     size_t len = strlen(line);
     if (len && line[len - 1] == '\n') line[len - 1] = '\0';
     if (index >= (unsigned)CurrentFileToProcess) OSDMenuItemAdd(line, "", nullptr, nullptr, 1, 0, 0);

@@ -111,8 +111,14 @@ const char USAGE[] =
     "  --autodecrypt \"YYYY-MM-DD HH:MM,MINUTES\"  a decrypt run the firmware's\n"
     "                      auto-decrypt schedule holds at the start\n"
     "  --fault NAME:N[+]   make the N-th call (N+: and every later one) of a disk,\n"
-    "                      heap, timer or OSD operation fail (fopen fread fwrite fseek\n"
-    "                      create delete changedir findfirst memalloc timer_add osd_create)\n"
+    "                      heap, timer or OSD operation fail (repeatable). TAP calls:\n"
+    "                      fopen fread fwrite fseek create delete changedir findfirst\n"
+    "                      memalloc timer_add osd_create. The plug-in's host file calls:\n"
+    "                      host_open (open, create) host_read host_write host_rename\n"
+    "                      host_link (hard and symbolic) host_unlink (also folders)\n"
+    "                      host_stat host_mkdir host_readdir (open or read a folder)\n"
+    "                      host_system (a command, pipe or tool). --report counts the\n"
+    "                      calls of each\n"
     "Events:\n"
     "  --script FILE       actions at simulated times, one per line:\n"
     "                        T key 0xCODE          a key event (0x10017 = Exit)\n"
@@ -723,6 +729,15 @@ void WriteReport(const std::string &end, int status) {
   j << "  \"regions\": " << SimRegions().size() << ",\n";
   j << "  \"exit_normal_level\": " << SimNormalLevel() << ",\n";
   j << "  \"guest_errors\": " << SimGuestErrorCount() << ",\n";
+  j << "  \"calls\": {";
+  {
+    bool first = true;
+    for (const auto &c : SimFaultCalls()) {
+      j << (first ? "" : ", ") << Json(c.first) << ": " << c.second;
+      first = false;
+    }
+  }
+  j << "},\n";
   j << "  \"repairs\": " << TallyRunLogFile(root, pluginLogStart).Json() << "\n";
   j << "}\n";
   std::ofstream out(opt.report, std::ios::trunc);
@@ -1012,7 +1027,8 @@ void ApplyOptions() {
     PutWordAt(ad, FW_AUTODEC_CONTROL, (dword)t.duration);
   }
   for (const std::string &f : opt.faults)
-    if (!SimSetFault(f.c_str())) Fail("bad value '" + f + "' for --fault (NAME:N or NAME:N+)");
+    if (!SimSetFault(f.c_str()))
+      Fail("bad value '" + f + "' for --fault (NAME:N or NAME:N+, NAME as --help lists)");
 }
 
 void LoadScript() {
