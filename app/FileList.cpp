@@ -185,7 +185,12 @@ static int HandleRecording(char *path, FILE *out, char *lastFolder) {
     }
   }
   if (FixFileNames) RepairFileName(path);
-  if (!hasINF(path)) FixInfFile(path);
+  if (!hasINF(path) && !FixInfFile(path) && FixInfFileMayRetry()) {
+    // Scanned without its header, the recording would keep the rebuilt
+    // header's defaults for good: both wait for the next run.
+    WriteLog("  ...left for the next run");
+    return 0;
+  }
   RepairTimeStamp(path);
 
   // Sentinels tell a header that cannot be read from one that says 0.

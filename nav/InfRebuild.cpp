@@ -356,7 +356,13 @@ static int WriteImage(const char *RecPath, const byte *Image) {
   return ok ? 1 : 0;
 }
 
+// Set by FixInfFile when it fails for a reason that may pass by the next run.
+static int RebuildMayRetry = 0;
+
+int FixInfFileMayRetry(void) { return RebuildMayRetry; }
+
 int FixInfFile(const char *RecPath) {
+  RebuildMayRetry = 0;
   if (RecPath == nullptr || RecPath[0] == '\0') return 0;
   snprintf(DebugStringThread, sizeof DebugStringThread, "Missing INF '%s'", RecPath);
   WriteLog(DebugStringThread);
@@ -370,6 +376,7 @@ int FixInfFile(const char *RecPath) {
   FILE *f = BoxFopen(RecPath, "rb");
   if (f == nullptr) {
     WriteLog("  ...failed to open the .rec");
+    RebuildMayRetry = 1;
     return 0;
   }
   dword offset = 0;
@@ -381,6 +388,7 @@ int FixInfFile(const char *RecPath) {
   if (buf == nullptr) {
     LogLine("  ...failed to allocate a buffer for %d bytes.", (int)bufSize);
     fclose(f);
+    RebuildMayRetry = 1;
     return 0;
   }
 
@@ -404,6 +412,7 @@ int FixInfFile(const char *RecPath) {
   got = ReadUnits(f, buf, P, INFR_BLOCK_PACKETS);
   if (got < bufSize) {
     LogLine("  ...failed to read the first %d TS packets.", INFR_BLOCK_PACKETS);
+    RebuildMayRetry = BoxFerror(f);
     goto giveUp;
   }
 
@@ -425,6 +434,7 @@ int FixInfFile(const char *RecPath) {
   // passing that off as rebuilt would keep the next run from trying again.
   if (!PSBuffer_Init(&pmt, pmtPid, INFR_TABLE_SLOT)) {
     WriteLog("  ...failed to allocate the PMT buffer. The .inf is not written.");
+    RebuildMayRetry = 1;
     goto giveUp;
   }
   for (size_t k = 0, n = packets(got); k < n && k < (size_t)INFR_BLOCK_PACKETS; k++) {
@@ -447,6 +457,7 @@ int FixInfFile(const char *RecPath) {
   eitStarted = true;
   if (!PSBuffer_Init(&eit, PID_EIT, INFR_TABLE_SLOT)) {
     WriteLog("  ...failed to allocate the EIT buffer. The .inf is not written.");
+    RebuildMayRetry = 1;
     goto giveUp;
   }
   if (fseeko64(f, (off64_t)(N / 2) * P, SEEK_SET) == 0) {
@@ -469,6 +480,7 @@ int FixInfFile(const char *RecPath) {
   // A failed read there would give a header without its event.
   if (BoxFerror(f)) {
     WriteLog("  ...failed to read the middle of the .rec. The .inf is not written.");
+    RebuildMayRetry = 1;
     goto giveUp;
   }
 
@@ -476,6 +488,7 @@ int FixInfFile(const char *RecPath) {
   if (N >= (dword)INFR_BLOCK_PACKETS &&
       fseeko64(f, (off64_t)(N - INFR_BLOCK_PACKETS) * P, SEEK_SET) == 0)
     got = ReadUnits(f, buf, P, INFR_BLOCK_PACKETS);
+  RebuildMayRetry = BoxFerror(f);
   fclose(f);
   f = nullptr;
   if (got < bufSize) {
@@ -510,9 +523,11 @@ int FixInfFile(const char *RecPath) {
 
   if (!WriteImage(RecPath, Image)) {
     WriteLog("  ...failed to write the reconstructed inf");
+    RebuildMayRetry = 1;
     goto giveUp;
   }
   WriteLog("  ...successfully recreated the .inf");
+  RebuildMayRetry = 0;
   result = 1;
 
 giveUp:

@@ -255,7 +255,15 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
     DeleteNewNav(RecPath);
     return 0;
   }
+  // The header takes the result before the nav counts as made: a header that
+  // cannot take it (told) leaves the recording without its new nav, and the
+  // next run makes it again.
+  byte scanned = 1;
+  if (!SetScanFlagsFromInf(RecPath, &scanned, nullptr, nullptr, nullptr, nullptr) ||
+      !SetCryptFlag(RecPath, 0)) {
+    DeleteNewNav(RecPath);
+    return 0;
+  }
   ActivateNewNav(RecPath);
-  SetCryptFlag(RecPath, 0);
   return 1;
 }

@@ -78,12 +78,14 @@ void RemoveOrphans(const char *DirPath) {
     rec[len - strlen(ext)] = '\0';
     if (RecordingExists(rec, sizeof rec)) continue;
 
-    if (BoxUnlink(side)) {
-      // A line too long for the buffer is logged cut.
-      if (snprintf(DebugString, sizeof DebugString, "Removed orphaned '%s'", side) < 0)
-        DebugString[0] = '\0';
-      WriteLog(DebugString);
-    }
+    // A line too long for the buffer is logged cut. One that could not go is
+    // told, and removed by a later run; a folder of such a name is no sidecar.
+    int removed = BoxUnlink(side);
+    if (!removed && (errno == EISDIR || errno == ENOENT)) continue;
+    if (snprintf(DebugString, sizeof DebugString,
+                 removed ? "Removed orphaned '%s'" : "Failed to remove orphaned '%s'", side) < 0)
+      DebugString[0] = '\0';
+    WriteLog(DebugString);
   }
   closedir(dir);
 }

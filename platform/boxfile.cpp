@@ -326,9 +326,11 @@ int BoxUnlink(const char *boxPath) {
   int dir = BoxOpenFolderOf(boxPath, &name);
   if (dir < 0) return 0;
   struct stat st;
-  int ok = fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
-           unlinkat(dir, name, 0) == 0;
+  int ok = fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (S_ISDIR(st.st_mode) ? (errno = EISDIR, 0) : unlinkat(dir, name, 0) == 0);
+  int err = errno;
   close(dir);
+  errno = err;
   return ok;
 }
 

@@ -84,8 +84,8 @@ int BoxMakeFolder(const char *boxPath, int mode, int *replaced);
 // of the regular file at boxPath (Unix seconds) without following a link; 1 on
 // success.
 int BoxSetFileTimes(const char *boxPath, long long atime, long long mtime);
-// Removes the entry at boxPath (a file, or a link itself; never a folder)
-// reached without any link on the way; 1 when it was removed.
+// Removes the entry at boxPath (a file, or a link itself; never a folder,
+// errno EISDIR) reached without any link on the way; 1 when it was removed.
 int BoxUnlink(const char *boxPath);
 // Renames the regular file at fromBoxPath to toBoxPath, both reached without
 // any link on the way, in one step: what stood at toBoxPath (a file, a pipe, or
