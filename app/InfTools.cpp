@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "app/Log.h"
 #include "app/TSTools.h"
@@ -49,17 +50,26 @@ static FILE *OpenInf(const char *path, const char *mode) {
   return BoxFopenRegular(name, mode);
 }
 
-// Reads n bytes at offset; 0 when the file cannot be opened. A short file
-// leaves the rest of out as the caller initialised it.
+// Reads n bytes at offset; 0 when the file cannot be opened or read (a header
+// that is there but fails is told: its fields must not pass for zeros). A
+// short file leaves the rest of out as the caller initialised it.
 static int ReadField(const char *path, size_t offset, byte *out, size_t n) {
   FILE *f = OpenInf(path, "rb");
-  if (f == nullptr) return 0;
-  if (fseek(f, (long)offset, SEEK_SET) == 0) {
+  int missing = !f && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EISDIR ||
+                       errno == EINVAL || errno == ENAMETOOLONG);
+  int ok = f != nullptr;
+  if (f && fseek(f, (long)offset, SEEK_SET) == 0) {
     size_t got = BoxFread(out, 1, n, f);
     (void)got;
+    ok = !BoxFerror(f);
   }
-  fclose(f);
-  return 1;
+  if (f) fclose(f);
+  if (!ok && !missing) {
+    char line[BOX_PATH_SIZE + 48];
+    snprintf(line, sizeof line, "Failed to read the header of '%s'", path);
+    WriteLog(line);
+  }
+  return ok;
 }
 
 // Opens the information file for update (never creating it). *missing is 1
@@ -243,12 +253,20 @@ const char *GetCryptFlagString(byte Value) {
   }
 }
 
+// True when the sidecar is there and not empty, or cannot be looked at (it
+// may well be there: it is not removed). An empty one is removed.
+static bool NonEmptySidecar(const char *name) {
+  struct stat st;
+  if (!BoxLstat(name, &st)) return errno != ENOENT && errno != ENOTDIR;
+  if (st.st_size > 0) return true;
+  BoxUnlink(name);
+  return false;
+}
+
 bool hasINF(const char *path) {
   char name[512];
   if (!InfName(path, name)) return false;
-  if (GetFileSize(name) > 0) return true;
-  BoxUnlink(name);
-  return false;
+  return NonEmptySidecar(name);
 }
 
 bool hasNAV(const char *RecPath) {
@@ -256,9 +274,7 @@ bool hasNAV(const char *RecPath) {
   char name[512];
   int n = snprintf(name, sizeof name, "%s.nav", RecPath);
   if (n <= 0 || n >= (int)sizeof name) return false;
-  if (GetFileSize(name) > 0) return true;
-  BoxUnlink(name);
-  return false;
+  return NonEmptySidecar(name);
 }
 
 bool HDD_RepairTimeStamp(const char *path, dword *TimeOut) {

@@ -256,9 +256,11 @@ static void State_MoveToAD(dword now) {
   (void)now;
   WriteLog("  ...moving to AutoDescramble.");
   // The flag travels with the .inf, so it is set before the move; a recording
-  // that stays loses it again and is moved by the next run.
-  SetMvtScannedFlag(CurrentFile);
-  if (QuorrelEnabled && !MoveToAutoDescramble(CurrentFile)) ClearMvtScannedFlag(CurrentFile);
+  // that stays loses it again and is moved by the next run, as is one whose
+  // header could not take the flag (told).
+  int marked = SetMvtScannedFlag(CurrentFile);
+  if (QuorrelEnabled && (!marked || !MoveToAutoDescramble(CurrentFile)))
+    ClearMvtScannedFlag(CurrentFile);
   CurrentState = STATE_MvtNextFile;
 }
 

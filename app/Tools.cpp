@@ -68,9 +68,9 @@ int hasTrimwell(void) {
   return 1;
 }
 
-void SetMvtScannedFlag(const char *path) {
+int SetMvtScannedFlag(const char *path) {
   byte scanned = 1;
-  SetScanFlagsFromInf(path, &scanned, nullptr, nullptr, nullptr, nullptr);
+  return SetScanFlagsFromInf(path, &scanned, nullptr, nullptr, nullptr, nullptr);
 }
 
 void ClearMvtScannedFlag(const char *path) {

@@ -273,13 +273,14 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
   uint64_t unprocessed = (uint64_t)t.OtherPackets * unit;
   int crypted = t.EncryptionAbort != 0;
 
-  SetMvtScannedFlag(RecPath);
+  int marked = SetMvtScannedFlag(RecPath);
   if (crypted) {
     SetCryptFlag(RecPath, 1);
     if (QuorrelEnabled) {
       WriteLog("  ...file contains encrypted packets. Moving to AutoDescramble.");
-      // Left in place, the recording is scanned and moved again next run.
-      if (!MoveToAutoDescramble(RecPath)) ClearMvtScannedFlag(RecPath);
+      // Left in place, the recording is scanned and moved again next run; so
+      // is one whose header could not take the flag (told).
+      if (!marked || !MoveToAutoDescramble(RecPath)) ClearMvtScannedFlag(RecPath);
     } else {
       WriteLog("  ...file contains encrypted packets. Stopping scan.");
     }

@@ -56,7 +56,12 @@ void RemoveOrphans(const char *DirPath) {
   int fd = BoxOpenFolder(DirPath);
   if (fd < 0) return;
   DIR *dir = BoxFdopendir(fd);
-  if (!dir) return;
+  if (!dir) {
+    if (snprintf(DebugString, sizeof DebugString, "Failed to read the folder '%s'", DirPath) < 0)
+      DebugString[0] = '\0';
+    WriteLog(DebugString);
+    return;
+  }
 
   struct dirent *de;
   while ((de = BoxReaddir(dir)) != nullptr) {
@@ -84,6 +89,12 @@ void RemoveOrphans(const char *DirPath) {
     if (!removed && (errno == EISDIR || errno == ENOENT)) continue;
     if (snprintf(DebugString, sizeof DebugString,
                  removed ? "Removed orphaned '%s'" : "Failed to remove orphaned '%s'", side) < 0)
+      DebugString[0] = '\0';
+    WriteLog(DebugString);
+  }
+  // A listing cut short leaves orphans for a later run; it is told.
+  if (errno != 0) {
+    if (snprintf(DebugString, sizeof DebugString, "Failed to read the folder '%s'", DirPath) < 0)
       DebugString[0] = '\0';
     WriteLog(DebugString);
   }

@@ -13,7 +13,8 @@
 // never replaces, not even a dangling link); the old name is then removed.
 // Folders and file systems without hard links cannot link: the new name is
 // reserved by creating it (O_EXCL, which also refuses a link lying there) and
-// rename() then replaces that reservation only. Returns 1 when the entry now
+// rename() then replaces that reservation only; so is a file whose old name
+// could not be removed after the link. Returns 1 when the entry now
 // has the new name; 0 for empty names, a taken new name, a missing entry or a
 // failed rename, the entry keeping its old name. Should the program be stopped
 // between link and unlink, the file has both names and nothing is lost.
@@ -22,10 +23,12 @@ int HDD_RenameNoReplace(const char *From, const char *To) {
 
   if (BoxLink(From, To)) {
     if (BoxUnlinkMapped(From)) return 1;
-    BoxUnlinkMapped(To);
+    // The old name could not go: without the new one again, rename() below
+    // has its turn.
+    if (!BoxUnlinkMapped(To)) return 0;
+  } else if (errno == EEXIST || errno == ENOENT) {
     return 0;
   }
-  if (errno == EEXIST || errno == ENOENT) return 0;
 
   struct stat st;
   if (!BoxLstat(From, &st)) return 0;

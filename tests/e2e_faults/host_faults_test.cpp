@@ -1,10 +1,11 @@
 // The fault table: a whole run of the plug-in in boxsim on a small disk (a
 // recording with its old nav and cut list, one still to be scanned, one
 // without a header, an orphaned header, the user's settings and another
-// application's crash check entry), with one host file call failed. For each
-// fault name the table counts that name's calls in a clean run, then fails the
-// N-th call for N = 1, 2, ... up to kSampleCap and the last one, and checks
-// after each run:
+// application's crash check entry, a recording another application wants
+// descrambled, which is moved), with one host file call failed. For each fault
+// name the table counts that name's calls in a clean run, then fails the N-th
+// call for every N, or for a sample of them when there are many (SampledCalls),
+// and checks after each run:
 //   - boxsim ends normally (status 0);
 //   - no file the clean run keeps is lost, and none holds anything but its
 //     content before the run or after the clean run (a header may have taken
@@ -20,6 +21,7 @@
 
 #include <ctype.h>
 #include <stdlib.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <map>
@@ -35,8 +37,23 @@ const std::string kData = "/mnt/hd/DataFiles";
 const std::string kIni = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.ini";
 const std::string kCrash = "/mnt/hd/ProgramFiles/Settings/CrashCheck.ini";
 
-// Calls N = 1 .. kSampleCap of each name are failed, then the last one.
-constexpr unsigned kSampleCap = 12;
+// The calls of a name that are failed in turn: all of them up to
+// kAllUpTo calls, else the first kFirst, kSpread spread evenly between, and
+// the last kLast (the end of a run writes the headers and the settings).
+constexpr unsigned kAllUpTo = 24, kFirst = 12, kSpread = 8, kLast = 4;
+
+std::vector<unsigned> SampledCalls(unsigned calls) {
+  std::set<unsigned> rows;
+  if (calls <= kAllUpTo) {
+    for (unsigned n = 1; n <= calls; n++) rows.insert(n);
+  } else {
+    for (unsigned n = 1; n <= kFirst; n++) rows.insert(n);
+    for (unsigned k = 1; k <= kSpread; k++)
+      rows.insert(kFirst + (calls - kLast - kFirst) * k / (kSpread + 1));
+    for (unsigned n = calls - kLast + 1; n <= calls; n++) rows.insert(n);
+  }
+  return std::vector<unsigned>(rows.begin(), rows.end());
+}
 
 const char *const kHostFaults[] = {"host_open",   "host_read", "host_write", "host_rename",
                                    "host_link",   "host_unlink", "host_stat", "host_mkdir",
@@ -69,7 +86,7 @@ class HostFaultTable : public HostileDisk, public ::testing::WithParamInterface<
     ASSERT_TRUE(box.MakeDir(kData));
     ASSERT_TRUE(box.MakeDir("/mnt/hd/tmp"));
     PutSettings(
-        "; mine\r\nQuorrel=0\r\nRemoveOrphanedFiles=1\r\nScanOnlyTopDir=0\r\nADFCEnabled=0\r\n"
+        "; mine\r\nQuorrel=1\r\nRemoveOrphanedFiles=1\r\nScanOnlyTopDir=0\r\nADFCEnabled=0\r\n"
         "IgnoreCryptedPacketsStartms=3000\r\nIgnoreCryptedPacketsms=500\r\n");
     PutFile(kCrash, "OtherTap=1\r\nMorvantide=1\r\n");
     HostileInf scanned;  // done before: its nav stays as it is
@@ -82,7 +99,14 @@ class HostFaultTable : public HostileDisk, public ::testing::WithParamInterface<
     // 30000 packets.
     static const std::string bare = Recording("bare", 1700);
     PutFile(kData + "/Series/Bare.rec", bare);
+    // The rebuilt header's start comes from the file's time: the same in every run.
+    struct utimbuf when = {1766347800, 1766347800};
+    ASSERT_EQ(utime(box.Host(kData + "/Series/Bare.rec").c_str(), &when), 0);
     PutFile(kData + "/Gone.rec.inf", Inf(fresh));                // an orphan
+    HostileInf another;  // another application asks for it to be descrambled
+    another.scanFlags = iqt_DoNotScan;
+    another.crypt = CRYPT_CRYPTED;
+    PutRecording(kData + "/Moved.rec", another, true);
   }
 
   DiskState State() const {
@@ -123,7 +147,7 @@ class HostFaultTable : public HostileDisk, public ::testing::WithParamInterface<
   static bool TellsFailure(const std::string &line) {
     std::string l;
     for (char c : line) l += (char)tolower((unsigned char)c);
-    for (const char *word : {"fail", "cannot", "not ", "error", "keeping the old"})
+    for (const char *word : {"fail", "cannot", "not ", "error", "missing", "keeping the old"})
       if (l.find(word) != std::string::npos) return true;
     return false;
   }
@@ -152,9 +176,7 @@ TEST_P(HostFaultTable, EveryCallFailedCostsNothingAndIsToldAndRedone) {
   // The run reaches calls of this name, so the rows below test something.
   ASSERT_GT(calls, 0u) << name;
 
-  std::vector<unsigned> rows;
-  for (unsigned n = 1; n <= calls && n <= kSampleCap; n++) rows.push_back(n);
-  if (calls > kSampleCap) rows.push_back(calls);
+  std::vector<unsigned> rows = SampledCalls(calls);
   if (getenv("MORVANTIDE_FAULT_TABLE"))
     printf("fault table: %s calls %u rows %zu\n", name.c_str(), calls, rows.size());
 
@@ -211,6 +233,10 @@ TEST_P(HostFaultTable, EveryCallFailedCostsNothingAndIsToldAndRedone) {
     if (getenv("MORVANTIDE_FAULT_TABLE"))
       for (const std::string &l : log)
         if (!cleanLog.count(l)) printf("%s run: %s\n", spec.c_str(), l.c_str());
+    if (getenv("MORVANTIDE_FAULT_TABLE"))
+      for (const auto &kv : clean)
+        if (!faulted.count(kv.first) || faulted.at(kv.first) != kv.second)
+          printf("%s run: differs at %s\n", spec.c_str(), kv.first.c_str());
     if (faulted != clean) {
       differing++;
       bool told = false;
