@@ -191,6 +191,8 @@ TEST_P(HostFaultTable, EveryCallFailedCostsNothingAndIsToldAndRedone) {
 
     for (const auto &kv : faulted) {
       const std::string &path = kv.first;
+      EXPECT_FALSE(path.size() > 8 && path.compare(path.size() - 8, 8, ".nav.Mvt") == 0)
+          << "a nav job's temporary nav is left: " << path;
       auto before = original.find(path), after = clean.find(path);
       bool asBefore = before != original.end() && before->second == kv.second;
       bool asAfter = after != clean.end() && after->second == kv.second;
