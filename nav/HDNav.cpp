@@ -183,4 +183,4 @@ static void HDScanUnit(const PSBufferSlot *Unit) {
 
 const NavGenerator kHDGenerator = {1, "  ...generating HD NAV", HDReset, HDScanUnit};
 
-void GenerateHDNAV(const char *RecPath, bool Is192) { RunNavJob(RecPath, Is192, &kHDGenerator); }
+int GenerateHDNAV(const char *RecPath, bool Is192) { return RunNavJob(RecPath, Is192, &kHDGenerator); }

@@ -111,4 +111,4 @@ static void SDScanUnit(const PSBufferSlot *Unit) {
 
 const NavGenerator kSDGenerator = {0, "  ...calculating SD NAV", SDReset, SDScanUnit};
 
-void GenerateSDNAV(const char *RecPath, bool Is192) { RunNavJob(RecPath, Is192, &kSDGenerator); }
+int GenerateSDNAV(const char *RecPath, bool Is192) { return RunNavJob(RecPath, Is192, &kSDGenerator); }
