@@ -367,10 +367,13 @@ struct InfScan {
 
 // Whole packets in the first bytes of the buffer: at Offset + k * Unit.
 static size_t PacketsIn(const InfScan *S, size_t bytes) {
-  return bytes < S->Offset + TS_PACKET_SIZE ? 0 : (bytes - S->Offset - TS_PACKET_SIZE) / S->Unit + 1;
+  if (bytes < S->Offset + TS_PACKET_SIZE) return 0;
+  return (bytes - S->Offset - TS_PACKET_SIZE) / S->Unit + 1;
 }
 
-static const byte *PacketAt(const InfScan *S, size_t k) { return S->Buffer + S->Offset + k * S->Unit; }
+static const byte *PacketAt(const InfScan *S, size_t k) {
+  return S->Buffer + S->Offset + k * S->Unit;
+}
 
 // PMT step, on the first block: the PMT's PID from the first packet that
 // starts one, then the assembled PMT and the first PCR. 1 with the PMT's

@@ -52,6 +52,17 @@ void NavCopyWindow(const byte *Data, int32_t Length, int32_t at, byte *out, int 
   if (avail < n) memset(out + avail, 0, (size_t)(n - avail));
 }
 
+void NavTakePesPts(const byte *Data, int32_t Length, int32_t i, dword *CurPTS) {
+  byte w[NAV_PES_PTS_WINDOW];
+  NavCopyWindow(Data, Length, i, w, NAV_PES_PTS_WINDOW);
+  dword pts, dts;
+  if (GetPTS(w, &pts, &dts)) *CurPTS = pts;
+  if (*CurPTS) {
+    if (ThreadCommMvt.FirstPTS == 0) ThreadCommMvt.FirstPTS = *CurPTS;
+    ThreadCommMvt.LastPTS = *CurPTS;
+  }
+}
+
 int32_t NavFindStartCode(const byte *Data, int32_t Length, int32_t i) {
   const int32_t limit = Length - 5;  // a start code must begin below this
   if (i < 0) i = 0;
