@@ -23,14 +23,8 @@ enum : byte {
 constexpr byte NAL_TYPE_MASK = 0x1F;
 // slice_type, ITU-T H.264 7.4.3 table 7-6; the values from 5 on say the same
 // with every slice of the picture alike. SP and SI slices are not counted.
-enum : byte {
-  SLICE_P = 0,
-  SLICE_B = 1,
-  SLICE_I = 2,
-  SLICE_P_ALL = 5,
-  SLICE_B_ALL = 6,
-  SLICE_I_ALL = 7,
-};
+enum : byte { SLICE_P = 0, SLICE_B = 1, SLICE_I = 2 };
+enum : byte { SLICE_P_ALL = 5, SLICE_B_ALL = 6, SLICE_I_ALL = 7 };
 // First byte after 00 00 01 that is a PES stream id rather than a NAL header
 // (forbidden_zero_bit set), ISO/IEC 13818-1 2.4.3.7.
 constexpr byte SC_PES_FIRST = 0x80;

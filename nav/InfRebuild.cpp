@@ -375,6 +375,17 @@ static const byte *PacketAt(const InfScan *S, size_t k) {
   return S->Buffer + S->Offset + k * S->Unit;
 }
 
+// Sets up the assembler of one table; 0 after logging failure. Without its
+// table buffers the header would lack what they carry, and passing that off
+// as rebuilt would keep the next run from trying again.
+static int StartTable(PSBuffer *Table, word Pid, const char *failure) {
+  memset(Table, 0, sizeof *Table);
+  if (PSBuffer_Init(Table, Pid, INFR_TABLE_SLOT)) return 1;
+  WriteLog(failure);
+  PSBuffer_Free(Table);
+  return 0;
+}
+
 // PMT step, on the first block: the PMT's PID from the first packet that
 // starts one, then the assembled PMT and the first PCR. 1 with the PMT's
 // fields in Image and *StartPCR set (0 when no PCR came first), 0 after
@@ -402,14 +413,8 @@ static int ReadPmtStep(InfScan *S, byte *Image, dword *StartPCR) {
   PutLE16(Image + INF_PMTPID, pmtPid);
 
   PSBuffer pmt;
-  memset(&pmt, 0, sizeof pmt);
-  // Without its table buffers the header would lack what they carry, and
-  // passing that off as rebuilt would keep the next run from trying again.
-  if (!PSBuffer_Init(&pmt, pmtPid, INFR_TABLE_SLOT)) {
-    WriteLog("  ...failed to allocate the PMT buffer. The .inf is not written.");
-    PSBuffer_Free(&pmt);
+  if (!StartTable(&pmt, pmtPid, "  ...failed to allocate the PMT buffer. The .inf is not written."))
     return 0;
-  }
   const PSBufferSlot *pmtUnit = nullptr;
   for (size_t k = 0; k < count && k < (size_t)INFR_BLOCK_PACKETS; k++) {
     const byte *p = PacketAt(S, k);
@@ -434,12 +439,8 @@ static int ReadPmtStep(InfScan *S, byte *Image, dword *StartPCR) {
 // or not an event was found, 0 when the EIT buffer cannot be had.
 static int ReadEventStep(InfScan *S, dword Packets, byte *Image) {
   PSBuffer eit;
-  memset(&eit, 0, sizeof eit);
-  if (!PSBuffer_Init(&eit, PID_EIT, INFR_TABLE_SLOT)) {
-    WriteLog("  ...failed to allocate the EIT buffer. The .inf is not written.");
-    PSBuffer_Free(&eit);
+  if (!StartTable(&eit, PID_EIT, "  ...failed to allocate the EIT buffer. The .inf is not written."))
     return 0;
-  }
   if (fseeko64(S->File, (off64_t)(Packets / 2) * S->Unit, SEEK_SET) == 0) {
     word serviceId = GetLE16(Image + INF_SERVICEID);
     bool done = false;
