@@ -211,7 +211,13 @@ TEST_P(LanguageRunTest, WithoutTheFontsTheQuickMenuReadsLatinTextsOrEnglish) {
   const bool inFile = shipped.find("\n" + code + "_000=") != std::string::npos;
   const bool latin1 = Latin1Texts(language);
   const Screenshot s = RunToTheQuickMenu(language, "quickmenu-" + code + "-latin1-font.png");
-  for (const std::string &line : LogLines()) EXPECT_EQ(line.find("FontManager"), std::string::npos) << line;
+  // The missing font is not asked for: no font manager's complaint on the
+  // console, no message window on screen beside the window and the menu.
+  EXPECT_EQ(Console().find("FontManager"), std::string::npos) << Console();
+  int ink = 0;
+  for (int y = kMenuY + MENU_H; y < s.height; y++)
+    for (int x = 0; x < s.width; x++) ink += s.Pixel(x, y) != 0;
+  EXPECT_EQ(ink, 0) << "something drawn below the menu";
 
   const Expected english = For(kEnglish, nullptr);
   const Expected want = latin1 ? For(language, nullptr) : english;
