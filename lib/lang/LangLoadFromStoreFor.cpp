@@ -21,7 +21,7 @@ static void Unescape(char *text) {
   *out = '\0';
 }
 
-// The unescaped string number nr: the menu language's entry, or the fallback
+// The unescaped string number nr: the language's entry, or the fallback
 // language's when that is empty and a fallback is given.
 static void ReadString(dword nr, const char *language, const char *fallback, char *text) {
   char key[32];

@@ -11,9 +11,7 @@ dword LangLoadStringsFor(int Language, const char *LangFile, dword NrStrings, in
                          const char *AppName) {
   LangUnloadStrings();
 
-  if (NrStrings > LANG_MAX_STRINGS || !iso639_1(Language) ||
-      FallbackLang >= LANG_NR_LANGUAGES)
-    return 0;
+  if (NrStrings > LANG_MAX_STRINGS || !iso639_1(Language) || FallbackLang >= LANG_NR_LANGUAGES) return 0;
 
   char *savedBuffer = INIBuffer;
   dword savedSize = BufferSize;
@@ -22,7 +20,8 @@ dword LangLoadStringsFor(int Language, const char *LangFile, dword NrStrings, in
   dword result = 0;
 
   dword location = INIOpenFile(LangFile, AppName);
-  if (location > INILOCATION_NewFile && LangLoadFromStoreFor(Language, NrStrings, FallbackLang)) result = location;
+  if (location > INILOCATION_NewFile && LangLoadFromStoreFor(Language, NrStrings, FallbackLang))
+    result = location;
   INICloseFile();
 
   INIBuffer = savedBuffer;
