@@ -317,7 +317,7 @@ TEST_F(ScreensRunTest, FileListAtTheEndLetsTheRunFinish) {
   EXPECT_EQ(Differ(back, bg, kWinX, kWinY, 0, 0, OSD_W, 2), 0);
   Canvas end(OSD_W, OSD_H);
   TAP_Osd_PutGd(end.rgn, 0, 0, &_OSD_back_Gd, false);
-  PutWindowText(end.rgn, OSD_TEXT_X, OSD_LINE2_Y, OSD_CLIP_X, kE2eTexts[28]);
+  PutWindowText(end.rgn, OSD_TEXT_X, OSD_LINE2_Y, OSD_CLIP_X, kE2eTexts[LANG_END_DONE]);
   EXPECT_EQ(Differ(back, end, kWinX, kWinY, 0, 0, OSD_W, OSD_H), 0);
   // Nothing of the list is left around the window.
   EXPECT_EQ(Ink(back, 0, 200, 720, 576, 0x000000), 0);
