@@ -46,8 +46,7 @@ int LoadOSDFont(void) {
     // its missing-font window over the progress window on every run.
     char boxPath[sizeof FONT_FOLDER + sizeof kUnicodeFontName];
     snprintf(boxPath, sizeof boxPath, "%s%s", FONT_FOLDER, kUnicodeFontName);
-    char host[HOST_PATH_SIZE];
-    int present = BoxPath(boxPath, host, sizeof host) != nullptr && access(host, R_OK) == 0;
+    int present = BoxAccess(boxPath, R_OK);
     if (present && FMUC_LoadFontFile(kUnicodeFontName, &UnicodeFont) && UnicodeFont.FileHandle > 0) {
       UnicodeFontState = 1;
     } else {

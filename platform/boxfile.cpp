@@ -388,6 +388,12 @@ int BoxLstat(const char *boxPath, struct stat *st) {
   return lstat(host, st) == 0;
 }
 
+int BoxAccess(const char *boxPath, int mode) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_STAT, EIO) || !Mapped(boxPath, host)) return 0;
+  return access(host, mode) == 0;
+}
+
 int BoxOpen(const char *boxPath, int flags, int mode) {
   char host[HOST_PATH_SIZE];
   if (Faulted(BOX_FAULT_OPEN, (flags & O_CREAT) ? ENOSPC : EIO) || !Mapped(boxPath, host))

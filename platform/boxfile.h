@@ -104,6 +104,8 @@ int BoxFileId(const char *boxPath, unsigned long long *dev, unsigned long long *
 // set) on failure, unless said otherwise.
 int BoxStat(const char *boxPath, struct stat *st);
 int BoxLstat(const char *boxPath, struct stat *st);
+// access(2) with mode (R_OK...), counted as a status call.
+int BoxAccess(const char *boxPath, int mode);
 // open(2) with flags and mode; the descriptor (close-on-exec) or -1.
 int BoxOpen(const char *boxPath, int flags, int mode);
 FILE *BoxFopen(const char *boxPath, const char *mode);

@@ -77,6 +77,7 @@ TEST_F(BoxFaultTest, EachCallFailsOnceUnderItsNameAndThenWorks) {
          struct stat st;
          return BoxLstat(kFile.c_str(), &st) == 1;
        }},
+      {"host_stat", "BoxAccess", nullptr, [](BoxRoot &) { return BoxAccess(kFile.c_str(), R_OK) == 1; }},
       {"host_stat", "BoxIsRegularFile", nullptr,
        [](BoxRoot &) { return BoxIsRegularFile(kFile.c_str()) == 1; }},
       {"host_stat", "BoxIsRealFolder", nullptr,
@@ -128,7 +129,10 @@ TEST_F(BoxFaultTest, EachCallFailsOnceUnderItsNameAndThenWorks) {
       {"host_system", "BoxPopen", nullptr,
        [](BoxRoot &) {
          FILE *p = BoxPopen("echo hello", "r");
-         return p && pclose(p) == 0;
+         if (!p) return false;
+         char line[16] = "";
+         bool said = fgets(line, sizeof line, p) && std::string(line) == "hello\n";
+         return pclose(p) == 0 && said;
        }},
   };
   for (const Row &r : rows) {
