@@ -221,7 +221,7 @@ int AnalyseEIT(const byte *Section, int32_t Length, word ServiceID, byte *Image)
         byte tag = Section[d + DESC_TAG];
         size_t len = Section[d + DESC_LENGTH];
         if (dEnd - (d + DESC_HEADER_SIZE) < len) break;  // descriptor runs past its loop
-        // The first one wins, so rebuilt headers stay as before (recovered names take the last).
+        // The first one wins; recovered file names take the last, each as it always has.
         if (tag == DESC_SHORT_EVENT) {
           FillEvent(e, Section + d, (int)(DESC_HEADER_SIZE + len), Image);
           return 1;

@@ -171,7 +171,8 @@ bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, w
         on = TAP_Get16bit(p + PKT_SDT_ONID);
         haveSdt = true;
       }
-    } else if ((p[TS_OFF_PID_HI] & TS_PUSI) && p[TS_OFF_POINTER] == 0 && p[PKT_TABLE_ID] == TID_PMT) {
+    } else if ((p[TS_OFF_PID_HI] & TS_PUSI) && p[TS_OFF_POINTER] == 0 &&
+               p[PKT_TABLE_ID] == TID_PMT) {
       sid = TAP_Get16bit(p + PKT_PMT_PROGRAM);
       break;
     }
@@ -190,13 +191,14 @@ static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, 
                             word *eventId, dword *startTime, char *name) {
   if (length < EIT_FIRST_EVENT + EV_HEADER_SIZE + PSI_CRC_SIZE || s[0] != TID_EIT_PF_ACTUAL)
     return false;
-  int32_t end = PSI_SECTION_HEADER +
-                (int32_t)(TAP_Get16bit(s + PSI_OFF_SECTION_LENGTH) & PSI_LENGTH_MASK) - PSI_CRC_SIZE;
+  int32_t sectionLength = TAP_Get16bit(s + PSI_OFF_SECTION_LENGTH) & PSI_LENGTH_MASK;
+  int32_t end = PSI_SECTION_HEADER + sectionLength - PSI_CRC_SIZE;
   if (end > length) end = length;
   if (end < EIT_FIRST_EVENT + EV_HEADER_SIZE) return false;
   const byte *ev = s + EIT_FIRST_EVENT;
   if ((ev[EV_STATUS_LOOP] >> EV_RUNNING_SHIFT) != RUNNING_STATUS_RUNNING) return false;
-  if (TAP_Get16bit(s + EIT_SERVICE_ID) != sid || TAP_Get16bit(s + EIT_TRANSPORT_STREAM_ID) != tsid ||
+  if (TAP_Get16bit(s + EIT_SERVICE_ID) != sid ||
+      TAP_Get16bit(s + EIT_TRANSPORT_STREAM_ID) != tsid ||
       TAP_Get16bit(s + EIT_ORIGINAL_NETWORK_ID) != onid)
     return false;
 
@@ -212,7 +214,7 @@ static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, 
     int32_t d = EIT_FIRST_EVENT + EV_HEADER_SIZE;
     int32_t loopEnd = d + (int32_t)(TAP_Get16bit(ev + EV_STATUS_LOOP) & PSI_LENGTH_MASK);
     if (loopEnd > end) loopEnd = end;
-    // The last one wins, so recovered names stay as before (rebuilt headers take the first).
+    // The last short event descriptor wins; rebuilt headers take the first, each as it always has.
     while (d + DESC_HEADER_SIZE <= loopEnd) {
       int32_t len = s[d + DESC_LENGTH];
       if (d + DESC_HEADER_SIZE + len > loopEnd) break;

@@ -21,7 +21,7 @@ constexpr word PID_FIRST_ELEMENTARY = 0x0020;
 constexpr byte TID_PMT = 0x02;             // ISO/IEC 13818-1 2.4.4.8
 constexpr byte TID_SDT_ACTUAL = 0x42;      // ETSI EN 300 468 5.2.3
 constexpr byte TID_EIT_PF_ACTUAL = 0x4E;   // ETSI EN 300 468 5.2.4
-constexpr byte TID_STUFFING = 0xFF;        // ISO/IEC 13818-1 2.4.4: fills a packet behind the last section
+constexpr byte TID_STUFFING = 0xFF;        // ISO/IEC 13818-1 2.4.4: fill behind the last section
 constexpr byte DESC_SHORT_EVENT = 0x4D;    // ETSI EN 300 468 6.2.37
 constexpr byte RUNNING_STATUS_RUNNING = 4; // ETSI EN 300 468 5.2.4, table 6
 
@@ -89,7 +89,8 @@ constexpr int EIT_SERVICE_ID = 3;
 constexpr int EIT_TRANSPORT_STREAM_ID = 8;
 constexpr int EIT_ORIGINAL_NETWORK_ID = 10;
 constexpr int EIT_FIRST_EVENT = 14;
-constexpr int EIT_FIXED_BYTES = EIT_FIRST_EVENT - PSI_SECTION_HEADER;  // header behind section_length
+// The header bytes behind section_length.
+constexpr int EIT_FIXED_BYTES = EIT_FIRST_EVENT - PSI_SECTION_HEADER;
 static_assert(EIT_FIXED_BYTES == 11, "11 header bytes behind section_length");
 
 // Event, offsets from event_id:
@@ -110,8 +111,8 @@ constexpr int EV_RUNNING_SHIFT = 5;  // running_status in the top 3 bits of EV_S
 constexpr int EV_HEADER_SIZE = 12;
 static_assert(EV_STATUS_LOOP + 2 == EV_HEADER_SIZE, "the descriptors follow the loop length");
 
-// ---------------------------------------------------------------- descriptors (ETSI EN 300 468 6.1)
-// descriptor_tag (1), descriptor_length (1: the bytes that follow), body.
+// ---------------------------------------------------------------- descriptors
+// ETSI EN 300 468 6.1: descriptor_tag (1), descriptor_length (1: the bytes that follow), body.
 constexpr int DESC_TAG = 0;
 constexpr int DESC_LENGTH = 1;
 constexpr int DESC_HEADER_SIZE = 2;

@@ -14,7 +14,7 @@ constexpr int TS_HEADER_SIZE = 4;
 constexpr int TS_PAYLOAD_SIZE = TS_PACKET_SIZE - TS_HEADER_SIZE;  // without an adaptation field
 constexpr int TS_M2TS_SIZE = 192;     // 4-byte time-code prefix + packet
 constexpr int TS_M2TS_PREFIX = 4;
-static_assert(TS_M2TS_PREFIX + TS_PACKET_SIZE == TS_M2TS_SIZE, "a 192-byte unit is prefix + packet");
+static_assert(TS_M2TS_PREFIX + TS_PACKET_SIZE == TS_M2TS_SIZE, "192 bytes: prefix + packet");
 
 // ---------------------------------------------------------------- header
 //   OFFSET SIZE CONTENT
@@ -29,7 +29,7 @@ constexpr int TS_OFF_PID_HI = 1;          // TEI, PUSI, priority, PID bits 12-8
 constexpr int TS_OFF_PID_LO = 2;          // PID bits 7-0
 constexpr int TS_OFF_FLAGS = 3;           // scrambling, adaptation control, CC
 constexpr int TS_OFF_AF_LENGTH = 4;       // adaptation_field_length
-constexpr int TS_OFF_POINTER = 4;         // pointer_field of a section start without adaptation field
+constexpr int TS_OFF_POINTER = 4;         // pointer_field of a table PID's unit start
 constexpr int TS_OFF_AF_FLAGS = 5;        // adaptation field flags
 constexpr int TS_OFF_PCR = 6;             // program_clock_reference, 6 bytes
 static_assert(TS_OFF_AF_LENGTH == TS_HEADER_SIZE, "the adaptation field follows the header");

@@ -10,8 +10,8 @@
 namespace {
 
 TEST(PsiSections, PmtFields) {
-  tsw::Bytes s = tsw::BuildPmt(0x1234, 0x0101,
-                               {{0x1B, 0x0100, {0x0A, 0x04, 'd', 'e', 'u', 0x00}}, {0x03, 0x1FFE, {}}},
+  const tsw::Bytes language = {0x0A, 0x04, 'd', 'e', 'u', 0x00};
+  tsw::Bytes s = tsw::BuildPmt(0x1234, 0x0101, {{0x1B, 0x0100, language}, {0x03, 0x1FFE, {}}},
                                {0x09, 0x01, 0xAA});
   ASSERT_GE(s.size(), (size_t)PMT_HEADER_SIZE);
   EXPECT_EQ(s[0], TID_PMT);
@@ -21,7 +21,8 @@ TEST(PsiSections, PmtFields) {
   int info = GetBE16(&s[PMT_PROGRAM_INFO_LENGTH]) & PSI_LENGTH_MASK;
   EXPECT_EQ(info, 3);
   // The stream entries fill what the fixed bytes and the program info leave.
-  EXPECT_EQ((int)PSI_SectionLength(s.data()) - PMT_FIXED_BYTES - info, (PMT_ES_HEADER + 6) + PMT_ES_HEADER);
+  EXPECT_EQ((int)PSI_SectionLength(s.data()) - PMT_FIXED_BYTES - info,
+            (PMT_ES_HEADER + 6) + PMT_ES_HEADER);
   const byte *e = &s[PMT_HEADER_SIZE + info];
   EXPECT_EQ(e[PMT_ES_STREAM_TYPE], 0x1B);
   EXPECT_EQ(GetBE16(e + PMT_ES_PID) & PSI_PID_MASK, 0x0100);
@@ -62,7 +63,8 @@ TEST(PsiSections, EitEventAndShortEventDescriptor) {
   EXPECT_EQ(GetBE16(&s[EIT_TRANSPORT_STREAM_ID]), 0x0457);
   EXPECT_EQ(GetBE16(&s[EIT_ORIGINAL_NETWORK_ID]), 0x0085);
   // One event: the section is its header, the event and the CRC.
-  EXPECT_EQ(s.size(), (size_t)EIT_FIRST_EVENT + EV_HEADER_SIZE + ev.descriptors.size() + PSI_CRC_SIZE);
+  EXPECT_EQ(s.size(),
+            (size_t)EIT_FIRST_EVENT + EV_HEADER_SIZE + ev.descriptors.size() + PSI_CRC_SIZE);
 
   const byte *e = &s[EIT_FIRST_EVENT];
   EXPECT_EQ(GetBE16(e + EV_EVENT_ID), 0xBEEF);
