@@ -124,8 +124,8 @@ dword get_ue_golomb32(const byte *Bytes, byte *BitPos) {
 byte BCD2BIN(byte Byte) { return (byte)((Byte & 0x0F) + 10 * (Byte >> 4)); }
 
 bool isCryptedPacket(const byte *Packet) {
-  // Either scrambling bit makes the flags byte at least 0x40.
-  return Packet != nullptr && Packet[0] == TS_SYNC_BYTE && Packet[TS_OFF_FLAGS] >= 0x40;
+  return Packet != nullptr && Packet[0] == TS_SYNC_BYTE &&
+         (Packet[TS_OFF_FLAGS] & TS_SCRAMBLING_MASK) != 0;
 }
 
 bool hasPayloadStartFlag(const byte *Packet) {
