@@ -13,9 +13,6 @@
 #include "lib/time/time.h"
 #include "platform/boxfile.h"
 
-// Start times up to this one (MJD 53369, 30 Dec 2004 00:00) are not trusted.
-static constexpr dword INF_OLDEST_VALID_TIME = 0xD0790000;
-
 // The information file's box path for path in out (512 bytes); 0 for a
 // null/empty path or a name that does not fit.
 static int InfName(const char *path, char *out) {
@@ -216,7 +213,7 @@ bool hasNAV(const char *RecPath) {
 bool HDD_RepairTimeStamp(const char *path, dword *TimeOut) {
   if (path == nullptr || path[0] == '\0' || !BoxIsRegularFile(path)) return false;
   dword start = GetTimeStampFromInf(path);
-  if (start <= INF_OLDEST_VALID_TIME) return false;
+  if (start <= OLDEST_TRUSTED_TF_TIME) return false;
   // The access time stays; a link in the file's place is never followed.
   if (!BoxSetFileTimes(path, -1, (long long)TF2UnixTime(start))) return false;
   if (TimeOut != nullptr) *TimeOut = start;
