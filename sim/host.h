@@ -104,6 +104,12 @@ std::string SimTakePrinted(void);
 std::string SimCurrentDir(void);  // current TAP folder: "/" or "/DataFiles/..."
 size_t SimOpenFileCount(void);    // TAP file handles open now
 long SimLiveHeapBlocks(void);     // TAP_MemAlloc blocks not yet freed
+// On: freed TAP heap blocks keep their pages, poisoned for AddressSanitizer,
+// and are handed out again zeroed (up to 32 MiB of them), which spares a fuzz
+// target three system calls and fresh pages per block; off: every block is
+// unmapped when freed (the default). 0 and nothing changed in a build without
+// AddressSanitizer, where a freed block must fault. SimResetHost leaves it.
+int SimSetHeapReuse(bool on);
 // The attribute a folder search gives a link, whatever it points to: neither
 // a file (ATTR_NORMAL) nor a folder (ATTR_FOLDER).
 constexpr byte SIM_ATTR_LINK = 0x00;

@@ -5,10 +5,23 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 
+#include "sim/host.h"
 #include "sim/sim_internal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SIM_LOWMEM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIM_LOWMEM_ASAN 1
+#endif
+#endif
+#ifdef SIM_LOWMEM_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace sim {
 namespace {
@@ -46,6 +59,30 @@ void *MapLow(size_t length) {
   return p;
 }
 
+// Freed mappings kept for reuse (SimSetHeapReuse), by length, oldest first,
+// poisoned for AddressSanitizer while they wait; at most kKeptBytes of them.
+constexpr size_t kKeptBytes = 32u << 20;
+bool reuse = false;
+std::map<size_t, std::deque<void *>> kept;
+size_t keptBytes = 0;
+
+// A kept mapping of length bytes, or null; lowMutex held.
+void *TakeKept(size_t length) {
+  auto it = kept.find(length);
+  if (it == kept.end() || it->second.empty()) return nullptr;
+  void *base = it->second.front();
+  it->second.pop_front();
+  keptBytes -= length;
+  return base;
+}
+
+void Unmap(void *base, size_t length) {
+#ifdef SIM_LOWMEM_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(base, length);
+#endif
+  munmap(base, length);
+}
+
 }  // namespace
 
 // Each block sits at the end of its own pages, followed by an inaccessible guard
@@ -57,10 +94,25 @@ void *LowAlloc(size_t size) {
   if (rounded == 0) rounded = 16;
   size_t dataPages = (rounded + ps - 1) / ps;
   size_t length = (dataPages + 1) * ps;
-  byte *base = (byte *)MapLow(length);
-  if (!base) return nullptr;
-  byte *guard = base + dataPages * ps;
-  mprotect(guard, ps, PROT_NONE);
+  byte *base = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(lowMutex);
+    if (reuse) base = (byte *)TakeKept(length);
+  }
+  byte *guard = nullptr;
+  if (base) {
+    // A kept mapping still has its guard page; its data pages were poisoned.
+    guard = base + dataPages * ps;
+#ifdef SIM_LOWMEM_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(guard - rounded, rounded);
+#endif
+    memset(guard - rounded, 0, rounded);
+  } else {
+    base = (byte *)MapLow(length);
+    if (!base) return nullptr;
+    guard = base + dataPages * ps;
+    mprotect(guard, ps, PROT_NONE);
+  }
   byte *p = guard - rounded;
   std::lock_guard<std::mutex> lock(lowMutex);
   Mappings()[p] = Mapping{base, length};
@@ -76,8 +128,17 @@ void LowFree(void *p) {
     if (it == Mappings().end()) return;
     m = it->second;
     Mappings().erase(it);
+    if (reuse && keptBytes + m.length <= kKeptBytes) {
+      // Poisoned up to the guard page, so that a use after free is reported.
+#ifdef SIM_LOWMEM_ASAN
+      ASAN_POISON_MEMORY_REGION(m.base, m.length - PageSize());
+#endif
+      kept[m.length].push_back(m.base);
+      keptBytes += m.length;
+      return;
+    }
   }
-  munmap(m.base, m.length);
+  Unmap(m.base, m.length);
 }
 
 bool LowOwned(const void *p) {
@@ -96,3 +157,21 @@ char *LowStrdup(const char *text, size_t capacity) {
 }
 
 }  // namespace sim
+
+int SimSetHeapReuse(bool on) {
+#ifdef SIM_LOWMEM_ASAN
+  std::lock_guard<std::mutex> lock(sim::lowMutex);
+  sim::reuse = on;
+  if (!on) {
+    for (auto &kv : sim::kept) {
+      for (void *base : kv.second) sim::Unmap(base, kv.first);
+    }
+    sim::kept.clear();
+    sim::keptBytes = 0;
+  }
+  return 1;
+#else
+  (void)on;
+  return 0;
+#endif
+}

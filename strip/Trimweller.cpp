@@ -360,13 +360,28 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
   // One job at a time: a second launch would lose the first child.
   if (Trimwell_Pid != 0) return 0;
   Trimwell_Return = -1;
-  Trimwell_Percent = 0;
-  ReadBytes = 0;
+  Trimweller_ResetProgress();
   Trimwell_Pid = 0;
   if (!PrepareNames(path)) return 0;
   const int argc = BuildArgv(stripEPG, stripTeletext, keepSubtitles);
   if (argc == 0 || !BuildLogHeader(argc)) return 0;
   return SpawnTool();
+}
+
+void Trimweller_ResetProgress(void) {
+  Trimwell_Percent = 0;
+  ReadBytes = 0;
+}
+
+void Trimweller_TakeProgress(const char *bytes, int count) {
+  for (int i = 0; bytes && i < count; i++) {
+    Record[ReadBytes++] = bytes[i];
+    if (ReadBytes == kRecordSize) {
+      Record[kRecordSize] = '\0';
+      Trimwell_Percent = atoi(Record);
+      ReadBytes = 0;
+    }
+  }
 }
 
 // Takes every progress record the pipe holds (at most kMaxReadPerPoll bytes),
@@ -379,14 +394,7 @@ static void ReadProgress(void) {
     ssize_t n = BoxRead(pipefd[0], chunk, sizeof chunk);
     if (n <= 0) break;
     taken += (int)n;
-    for (ssize_t i = 0; i < n; i++) {
-      Record[ReadBytes++] = chunk[i];
-      if (ReadBytes == kRecordSize) {
-        Record[kRecordSize] = '\0';
-        Trimwell_Percent = atoi(Record);
-        ReadBytes = 0;
-      }
-    }
+    Trimweller_TakeProgress(chunk, (int)n);
   }
 }
 

@@ -36,6 +36,16 @@ void Trimweller_Finish(int keepBackup);
 // Stops a running tool and deletes its partial output with its side files.
 void Trimweller_Cancel(void);
 
+// ---------------------------------------------------------------- progress records
+// Forgets the percentage (0 again) and the bytes of a partly read record.
+void Trimweller_ResetProgress(void);
+// Takes count bytes of the tool's progress output (nothing for null bytes or
+// a count below 1): they fill the current six-byte record, whose bytes read so
+// far are kept from one call to the next; each record completed sets
+// Trimwell_Percent to the decimal number it starts with (as atoi reads it),
+// so the last complete record counts.
+void Trimweller_TakeProgress(const char *bytes, int count);
+
 // ---------------------------------------------------------------- file helpers
 // Each works on "folder/name" (box paths) and ignores failing single steps.
 // 1 when folder/name exists.

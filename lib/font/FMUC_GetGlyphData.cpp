@@ -1,8 +1,6 @@
 // Glyph lookup: the cache first, then the font's definitions, reading the
-// bitmap from the file on first use.
+// bitmap from the file (or the image in memory) on first use.
 #include "lib/font/font.h"
-
-#include <unistd.h>
 
 #include "lib/bytes/bytes.h"
 #include "lib/font/font_impl.h"
@@ -24,7 +22,7 @@ tFontDataUC *FMUC_GetGlyphData(UCFont *Font, const char *Text, byte *Length) {
   byte len = 1;
   dword unicode = UTF8ToUTF32(Text, &len);
   if (Length) *Length = len;
-  if (!Font->GlyphCache || !Font->FontDef || Font->FileHandle <= 0) return nullptr;
+  if (!Font->GlyphCache || !Font->FontDef || (!Font->Image && Font->FileHandle <= 0)) return nullptr;
 
   for (int32_t i = 0; i < Font->NrCached; i++) {
     if (Font->GlyphCache[i].Unicode == unicode) return &Font->GlyphCache[i];
@@ -40,8 +38,8 @@ tFontDataUC *FMUC_GetGlyphData(UCFont *Font, const char *Text, byte *Length) {
   dword size = (dword)width * height;
   byte *bitmap = nullptr;
   if (size) {
-    // A bitmap that would lie beyond the end of the file is not a glyph.
-    if ((uint64_t)offset + size > FontFileSize(Font->FileHandle)) {
+    // A bitmap that would lie beyond the end of the font is not a glyph.
+    if ((uint64_t)offset + size > FontImageSize(Font)) {
       LogEntryKWLibPrintf(1, "FontManager UC: glyph U+%04X lies outside the font file", (unsigned)unicode);
       return nullptr;
     }
@@ -50,8 +48,7 @@ tFontDataUC *FMUC_GetGlyphData(UCFont *Font, const char *Text, byte *Length) {
       LogEntryKWLibPrintf(1, "FontManager UC: failed to reserve %d bytes for a glyph", (int)size);
       return nullptr;
     }
-    if (lseek(Font->FileHandle, (off_t)offset, SEEK_SET) != (off_t)offset ||
-        !FontReadAll(Font->FileHandle, bitmap, size)) {
+    if (!FontReadAt(Font, offset, bitmap, size)) {
       FMUC_FreeMemory("FMUC_GetGlyphData GlyphData", bitmap);
       LogEntryKWLibPrintf(1, "FontManager UC: failed to read glyph U+%04X", (unsigned)unicode);
       return nullptr;

@@ -5,21 +5,12 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "lib/bytes/bytes.h"
 #include "lib/font/font_impl.h"
 #include "lib/path/path.h"
 #include "lib/trace/trace.h"
 #include "platform/boxfile.h"
-
-// Gives up on a font whose header is unusable: file closed, record cleared.
-static int RejectHeader(UCFont *Font, const char *name) {
-  close(Font->FileHandle);
-  Font->FileHandle = 0;
-  LogEntryKWLibPrintf(1, "FontManager UC: '%s' has invalid header", name);
-  return 0;
-}
 
 // Clears the record and loads Name (reduced to its file-name part) from the
 // font folder. 1 on success. 0 for a null or empty name or record; for a file
@@ -42,45 +33,5 @@ int FMUC_LoadFontFile(const char *Name, UCFont *Font) {
     FontShowMissing(text);
     return 0;
   }
-
-  byte header[UFNT_HEADER_SIZE];
-  if (!FontReadAll(Font->FileHandle, header, sizeof header) ||
-      memcmp(header + UFNT_OFF_MAGIC, UFNT_MAGIC, sizeof UFNT_MAGIC) != 0) {
-    return RejectHeader(Font, name);
-  }
-  // A hostile count must not size a table beyond what the file holds.
-  dword count = GetLE32(header + UFNT_OFF_COUNT);
-  uint64_t size = FontFileSize(Font->FileHandle);
-  if (size < UFNT_HEADER_SIZE || count > (size - UFNT_HEADER_SIZE) / UFNT_DEF_SIZE || count > 0x7FFFFFFFu / UFNT_DEF_SIZE) {
-    return RejectHeader(Font, name);
-  }
-  Font->NrDefs = (int32_t)count;
-  if (count == 0) return 1;
-
-  dword defBytes = count * (dword)UFNT_DEF_SIZE;
-  Font->FontDef = (byte *)FMUC_ReserveMemory("FMUC_LoadFontFile FontDef", defBytes);
-  if (!Font->FontDef) {
-    close(Font->FileHandle);
-    Font->FileHandle = 0;
-    Font->NrDefs = 0;
-    LogEntryKWLibPrintf(1, "FontManager UC: failed to allocate %d bytes for the FontDef table of '%s'",
-                        (int)defBytes, name);
-    return 0;
-  }
-  if (!FontReadAll(Font->FileHandle, Font->FontDef, defBytes)) {
-    FMUC_FreeMemory("FMUC_LoadFontFile FontDef", Font->FontDef);
-    Font->FontDef = nullptr;
-    Font->NrDefs = 0;
-    return RejectHeader(Font, name);
-  }
-
-  Font->NrCached = 0;
-  dword cacheBytes = count * (dword)sizeof(tFontDataUC);
-  Font->GlyphCache = (tFontDataUC *)FMUC_ReserveMemory("FMUC_LoadFontFile GlyphCache", cacheBytes);
-  if (!Font->GlyphCache) {
-    LogEntryKWLibPrintf(1, "FontManager UC: failed to allocate %d bytes for the FontCache table of '%s'",
-                        (int)cacheBytes, name);
-    return 0;
-  }
-  return 1;
+  return FontLoadTables(Font, name);
 }

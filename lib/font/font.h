@@ -55,14 +55,17 @@ struct tFontDataUC {
   word Height;
 };
 
-// One font. FileHandle 0: not loaded. A font whose file could not be opened
-// keeps the failed handle (-1) and no tables until it is freed.
+// One font. FileHandle 0: not loaded from a file. A font whose file could not
+// be opened keeps the failed handle (-1) and no tables until it is freed. A
+// font loaded from memory has no file (0) and reads its glyphs from Image.
 struct UCFont {
   int32_t FileHandle;         // open font file
   int32_t NrDefs;             // N
   byte *FontDef;              // the N glyph definitions as in the file (12 bytes each)
   int32_t NrCached;           // glyphs in the cache
   tFontDataUC *GlyphCache;    // room for N entries
+  const byte *Image;          // the whole font in memory (the caller's), or null
+  dword ImageSize;            // its bytes
 };
 
 // Blended colour (red, green, blue) per coverage 0..254 for the current
@@ -85,7 +88,14 @@ void FMUC_FreeMemory(const char *Requester, void *Pointer);
 // missing file (logged and shown on screen), a bad header or a failed table
 // allocation (logged).
 int FMUC_LoadFontFile(const char *Name, UCFont *Font);
-// Frees every glyph bitmap and both tables, closes the file, clears the record.
+// Clears the record and loads the font from the Size bytes at Image, which
+// must stay in place until the font is freed; glyph bitmaps are copied from it
+// on first use, as from a file. 1 on success; 0 for a null image or record, a
+// bad header or a failed table allocation (logged as for a file, with Name,
+// which may be null).
+int FMUC_LoadFontImage(const char *Name, const byte *Image, dword Size, UCFont *Font);
+// Frees every glyph bitmap and both tables, closes the file, clears the record
+// (a font image in memory stays the caller's).
 void FMUC_FreeFontFile(UCFont *Font);
 
 // ---------------------------------------------------------------- glyphs and metrics

@@ -23,9 +23,32 @@ std::string Def(uint32_t cp, uint32_t offset, uint16_t w, uint16_t h) {
   return s;
 }
 
+// The two ways in: a file in the font folder, or the same bytes in memory.
+enum class From { kFile, kMemory };
+const From kBothWays[] = {From::kFile, From::kMemory};
+const char *WayName(From from) { return from == From::kFile ? "file" : "memory"; }
+
 }  // namespace
 
-class LoadTest : public FontTest {};
+class LoadTest : public FontTest {
+ protected:
+  // Loads bytes as name, from the font folder or from memory (kept in image).
+  int Load(From from, const std::string &name, const std::string &bytes) {
+    image = bytes;
+    if (from == From::kMemory) {
+      return FMUC_LoadFontImage(name.c_str(), (const byte *)image.data(), (dword)image.size(), &font);
+    }
+    EXPECT_TRUE(box.WriteFile(std::string(kFontsDir) + name, bytes));
+    return FMUC_LoadFontFile(name.c_str(), &font);
+  }
+  // Whether the record still holds its source: the open file or the image.
+  bool KeepsSource(From from) const {
+    return from == From::kFile ? font.FileHandle > 0
+                               : font.FileHandle == 0 && font.Image == (const byte *)image.data() &&
+                                     font.ImageSize == image.size();
+  }
+  std::string image;
+};
 
 TEST_F(LoadTest, EveryStandardFontLoadsWithItsTableAndFreesToNothing) {
   static const char *const kNames[] = {"Calibri_10.ufnt", "Calibri_12.ufnt", "Calibri_14.ufnt", "Calibri_16.ufnt",
@@ -47,6 +70,37 @@ TEST_F(LoadTest, EveryStandardFontLoadsWithItsTableAndFreesToNothing) {
     EXPECT_EQ(memcmp(&font, &zero, sizeof font), 0) << "record not cleared";
     EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
   }
+}
+
+TEST_F(LoadTest, AFontInMemoryGivesTheGlyphsOfItsFileAndLeavesTheImageAlone) {
+  const std::string bytes = StandardFontBytes("Calibri_16.ufnt");
+  FileFont file = ReadUfnt(bytes);
+  ASSERT_GT(file.count, 0u);
+  const std::string text = "Ag" + Utf8(0xC4) + Utf8(0x20AC) + Utf8(0x10FFFD);
+  std::vector<uint32_t> cps = CodePoints(text);
+  ASSERT_EQ(Load(From::kMemory, "Calibri_16.ufnt", bytes), 1);
+  EXPECT_TRUE(KeepsSource(From::kMemory));
+  EXPECT_EQ(font.NrDefs, (int32_t)file.count);
+  EXPECT_EQ(memcmp(font.FontDef, bytes.data() + UFNT_OFF_DEFS, file.count * UFNT_DEF_SIZE), 0);
+  for (uint32_t cp : cps) {
+    SCOPED_TRACE(cp);
+    tFontDataUC *g = FMUC_GetGlyphData(&font, Utf8(cp).c_str(), nullptr);
+    auto it = file.glyphs.find(cp);
+    ASSERT_EQ(g != nullptr, it != file.glyphs.end());
+    if (!g) continue;
+    EXPECT_EQ(g->Width, it->second.width);
+    EXPECT_EQ(g->Height, it->second.height);
+    ASSERT_NE(g->GlyphData, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(g->GlyphData, g->GlyphData + it->second.bitmap.size()), it->second.bitmap);
+  }
+  EXPECT_EQ(FMUC_GetStringWidth(text.c_str(), &font),
+            (dword)(file.glyphs.at('A').width + file.glyphs.at('g').width + file.glyphs.at(0xC4).width +
+                    file.glyphs.at(0x20AC).width));
+  FMUC_FreeFontFile(&font);
+  UCFont zero{};
+  EXPECT_EQ(memcmp(&font, &zero, sizeof font), 0) << "record not cleared";
+  EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
+  EXPECT_EQ(image, bytes) << "the image is the caller's";
 }
 
 TEST_F(LoadTest, FolderPartOfTheNameIsIgnored) {
@@ -85,11 +139,24 @@ TEST_F(LoadTest, NullAndEmptyArgumentsLoadNothing) {
   EXPECT_EQ(FMUC_LoadFontFile("", &font), 0);
   EXPECT_EQ(font.FileHandle, 0);
   EXPECT_EQ(FMUC_LoadFontFile("Calibri_14.ufnt", nullptr), 0);
+  const std::string bytes = StandardFontBytes("Calibri_14.ufnt");
+  memset(&font, 0x5A, sizeof font);
+  EXPECT_EQ(FMUC_LoadFontImage("Calibri_14.ufnt", nullptr, 100, &font), 0);
+  UCFont zero{};
+  EXPECT_EQ(memcmp(&font, &zero, sizeof font), 0) << "record not cleared";
+  EXPECT_EQ(FMUC_LoadFontImage("Calibri_14.ufnt", (const byte *)bytes.data(), (dword)bytes.size(), nullptr), 0);
+  // A font from memory needs no name; its log lines then name none.
+  ASSERT_TRUE(box.WriteFile(kKWLibLog, ""));
+  EXPECT_EQ(FMUC_LoadFontImage(nullptr, (const byte *)"UFNX", 4, &font), 0);
+  EXPECT_NE(box.ReadFile(kKWLibLog).find("FontManager UC: '' has invalid header"), std::string::npos);
+  EXPECT_EQ(FMUC_LoadFontImage(nullptr, (const byte *)bytes.data(), (dword)bytes.size(), &font), 1);
+  FMUC_FreeFontFile(&font);
   FMUC_FreeFontFile(nullptr);
+  EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
 }
 
 // Hostile and damaged files: what loading gives, whether glyph 'A' is found,
-// and the log line each leaves.
+// and the log line each leaves, the same from a file and from memory.
 TEST_F(LoadTest, DamagedFilesAreRejectedOrLoseOnlyTheirBadGlyphs) {
   const std::string A = "A";
   const std::string bitmap6 = std::string("\x00\x80\xFF\x40\x00\x10", 6);
@@ -117,11 +184,12 @@ TEST_F(LoadTest, DamagedFilesAreRejectedOrLoseOnlyTheirBadGlyphs) {
       {"sound glyph", "UFNT" + LE32s(1) + Def('A', 20, 3, 2) + bitmap6, 1, true, nullptr},
       {"empty glyph", "UFNT" + LE32s(1) + Def('A', 20, 3, 0), 1, true, nullptr},
   };
+  for (From from : kBothWays) {
   for (const Case &c : kCases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " from " + WayName(from));
     ASSERT_TRUE(box.WriteFile(kKWLibLog, ""));
-    ASSERT_TRUE(box.WriteFile(std::string(kFontsDir) + "bad.ufnt", c.bytes));
-    EXPECT_EQ(FMUC_LoadFontFile("bad.ufnt", &font), c.loads);
+    EXPECT_EQ(Load(from, "bad.ufnt", c.bytes), c.loads);
+    EXPECT_EQ(KeepsSource(from), c.loads == 1);
     if (!c.loads) {
       UCFont zero{};
       EXPECT_EQ(memcmp(&font, &zero, sizeof font), 0) << "record not cleared";
@@ -140,15 +208,17 @@ TEST_F(LoadTest, DamagedFilesAreRejectedOrLoseOnlyTheirBadGlyphs) {
     FMUC_FreeFontFile(&font);
     EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
   }
+  }
 }
 
 // A full heap at each of the font manager's allocations: what loading gives,
-// what the record keeps, the log line, and whether glyph 'A' can be had.
+// what the record keeps, the log line, and whether glyph 'A' can be had, from
+// a file and from memory.
 TEST_F(LoadTest, AFullHeapIsLoggedAndLeavesNothingBehind) {
   struct Case {
     const char *fault;
     int loads;
-    bool keepsFile;
+    bool keepsSource;
     bool hasA;
     const char *log;
   };
@@ -157,15 +227,16 @@ TEST_F(LoadTest, AFullHeapIsLoggedAndLeavesNothingBehind) {
       {"memalloc:2", 0, true, false, "failed to allocate %d bytes for the FontCache table of 'Calibri_12.ufnt'"},
       {"memalloc:3", 1, true, false, "failed to reserve %d bytes for a glyph"},
   };
-  Install("Calibri_12.ufnt");
-  FileFont file = ReadUfnt(StandardFontBytes("Calibri_12.ufnt"));
+  const std::string bytes = StandardFontBytes("Calibri_12.ufnt");
+  FileFont file = ReadUfnt(bytes);
   const FileGlyph &a = file.glyphs.at('A');
+  for (From from : kBothWays) {
   for (const Case &c : kCases) {
-    SCOPED_TRACE(c.fault);
+    SCOPED_TRACE(std::string(c.fault) + " from " + WayName(from));
     ASSERT_TRUE(box.WriteFile(kKWLibLog, ""));
     ASSERT_TRUE(SimSetFault(c.fault));
-    EXPECT_EQ(FMUC_LoadFontFile("Calibri_12.ufnt", &font), c.loads);
-    EXPECT_EQ(font.FileHandle > 0, c.keepsFile);
+    EXPECT_EQ(Load(from, "Calibri_12.ufnt", bytes), c.loads);
+    EXPECT_EQ(KeepsSource(from), c.keepsSource);
     EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr) != nullptr, c.hasA);
     SimClearFaults();
     char line[200];
@@ -177,5 +248,6 @@ TEST_F(LoadTest, AFullHeapIsLoggedAndLeavesNothingBehind) {
     EXPECT_NE(log.find(std::string("FontManager UC: ") + line), std::string::npos) << log;
     FMUC_FreeFontFile(&font);
     EXPECT_EQ(SimLiveHeapBlocks(), heapBefore);
+  }
   }
 }

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "lib/firmware/firmware.h"
+#include "lib/firmware/firmware_impl.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -25,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   memcpy(image, data, size);
   image[size] = 0xEE;
   int kept = LoadFirmwareDatImage(image, (dword)size);
+  // A refused list is not kept (asked of the kept image itself: the reader
+  // would look for the file on disk then).
+  if (!kept) FuzzCheck(FWDatImage.load() == nullptr);
   const byte *header = nullptr, *records = nullptr, *after = nullptr;
-  FuzzCheck(LoadFirmwareDat(&header, &records, &after) == kept);
   if (kept) {
+    FuzzCheck(LoadFirmwareDat(&header, &records, &after) == 1);
     FuzzCheck(header == image && records == image + FWDAT_HDR_SIZE);
     FuzzCheck(after >= records && after <= image + size);
     FuzzCheck((size_t)(after - records) % FWDAT_REC_SIZE == 0);

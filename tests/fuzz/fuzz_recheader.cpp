@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "lib/firmware/firmware.h"
 #include "lib/recheader/recheader.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -43,6 +44,13 @@ void CheckTexts(const RecHeaderInfo &info) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (!FuzzBoxRoot()) abort();
+  // A model list without records, kept in memory: type 0 then finds the model
+  // unknown without looking for the list on disk at every input.
+  byte *list = (byte *)TAP_MemAlloc(FWDAT_HDR_SIZE);
+  if (!list) abort();
+  memset(list, 0, FWDAT_HDR_SIZE);
+  for (int i = 0; i < 4; i++) list[FWDAT_HDR_MAGIC + i] = (byte)(FWDAT_MAGIC >> (8 * i));
+  if (!LoadFirmwareDatImage(list, FWDAT_HDR_SIZE) || GetSystemType() != ST_UNKNOWN) abort();
   return 0;
 }
 

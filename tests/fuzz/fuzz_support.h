@@ -23,11 +23,14 @@ inline void FuzzCheckAt(bool ok, int line) {
 
 // Makes the box root once per process and removes it at exit; false when no
 // temporary folder could be made (the target must not run then). Logging is
-// switched off: a line written per input would set the pace of the run.
+// switched off: a line written per input would set the pace of the run. Freed
+// TAP heap blocks are reused, poisoned while they wait: mapping and unmapping
+// fresh pages for each block would cost more than most inputs' parsing.
 inline bool FuzzBoxRoot() {
   static std::string root;
   if (!root.empty()) return true;
   LogSilent = 1;
+  SimSetHeapReuse(true);
   // In memory where the system offers it: a target that must hand its input
   // over as a file (a font) then still writes no disk.
   char shm[] = "/dev/shm/morvantide-fuzz-XXXXXX";

@@ -1,11 +1,12 @@
-// Fuzzes the font manager with arbitrary font files: the input is written as
-// a font into the box's font folder, loaded, its glyphs looked up (the code
-// points it names and a few fixed ones), measured and drawn into a small
-// region with every overflow mode. A damaged file must never crash or make
-// the manager read outside its buffers, and must free everything it took.
+// Fuzzes the font manager with arbitrary font images: the input after its
+// first byte is loaded as a font from memory (the parser a font file goes
+// through too), its glyphs looked up (the code points it names and a few fixed
+// ones), measured and drawn into a small region; the first byte picks the
+// overflow mode, the alignment and an opaque or transparent background. A
+// damaged image must never crash or make the manager read outside its
+// buffers, and must free everything it took.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -13,40 +14,36 @@
 
 #include "lib/font/font.h"
 #include "lib/text/text.h"
-#include "platform/boxpath.h"
 #include "sim/host.h"
 #include "tests/fuzz/fuzz_support.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) abort();
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  if (!FuzzBoxRoot()) abort();
+  return 0;
 }
-
-bool WriteFontFile(const uint8_t *data, size_t size) {
-  char host[512];
-  if (!BoxPath("/mnt/hd/ProgramFiles/Settings/Fonts", host, sizeof host)) return false;
-  std::string cmd = std::string("mkdir -p '") + host + "'";
-  static bool made = system(cmd.c_str()) == 0;
-  if (!made) return false;
-  std::string path = std::string(host) + "/fuzz.ufnt";
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(data, 1, size, f) == size;
-  return fclose(f) == 0 && ok;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (!FuzzBoxRoot() || !WriteFontFile(data, size)) return 0;
   static int rgn = TAP_Osd_Create(0, 0, 160, 40, 0, 0);
+  if (size < 1) return 0;
+  // One drawing per input, as the first byte picks it: every mode is reached
+  // across the inputs at a quarter of the heap calls of drawing all four.
+  const byte overflowMode = data[0] & 3;
+  const byte alignment = (data[0] >> 2) & 3;
+  const dword background = data[0] & 0x10 ? 0xFF000080 : 0;
+  data++;
+  size--;
   long heap = SimLiveHeapBlocks();
 
   UCFont font;
-  int loaded = FMUC_LoadFontFile("fuzz.ufnt", &font);
-  if (!loaded) Check(font.FileHandle == 0 || font.FileHandle == -1 || font.GlyphCache == nullptr);
-  if (loaded) Check(font.NrDefs >= 0 && (uint64_t)font.NrDefs * UFNT_DEF_SIZE + UFNT_HEADER_SIZE <= size);
+  int loaded = FMUC_LoadFontImage("fuzz.ufnt", data, (dword)size, &font);
+  FuzzCheck(font.FileHandle == 0);
+  // A rejected image leaves the record cleared, or, after a failed cache
+  // allocation, without a cache.
+  if (!loaded) FuzzCheck(font.Image == nullptr || font.GlyphCache == nullptr);
+  if (loaded) {
+    FuzzCheck(font.Image == data && font.ImageSize == size);
+    FuzzCheck(font.NrDefs >= 0 && (uint64_t)font.NrDefs * UFNT_DEF_SIZE + UFNT_HEADER_SIZE <= size);
+  }
 
   // The code points the file names (up to 64) and some it may lack.
   std::string text;
@@ -64,18 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t i = 0; i < text.size(); i++) {
     byte len = 0;
     tFontDataUC *g = FMUC_GetGlyphData(&font, text.c_str() + i, &len);
-    if (g) Check(g->Width == 0 || g->Height == 0 || g->GlyphData != nullptr);
+    if (g) FuzzCheck(g->Width == 0 || g->Height == 0 || g->GlyphData != nullptr);
   }
-  Check(font.NrCached <= font.NrDefs);
+  FuzzCheck(font.NrCached <= font.NrDefs);
   FMUC_GetStringWidth(text.c_str(), &font);
   FMUC_GetStringHeight(text.c_str(), &font);
   if (rgn >= 0) {
-    for (byte mode = 0; mode < 4; mode++) {
-      FMUC_PutStringAA((word)rgn, 2, 2, 150, text.c_str(), 0xFFFFFFFF, mode & 1 ? 0 : 0xFF000080, &font, mode,
-                       mode % 3, 1.0f);
-    }
+    FMUC_PutStringAA((word)rgn, 2, 2, 150, text.c_str(), 0xFFFFFFFF, background, &font, overflowMode, alignment,
+                     1.0f);
   }
   FMUC_FreeFontFile(&font);
-  Check(SimLiveHeapBlocks() == heap);
+  FuzzCheck(SimLiveHeapBlocks() == heap);
   return 0;
 }

@@ -1,10 +1,26 @@
 // Memory, text and state calls of the simulated firmware, and nested event
 // delivery through TAP_SystemProc.
+#include <errno.h>
+#include <stdint.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "sim/host.h"
 #include "tests/support/boxhost.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define API_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define API_TEST_ASAN 1
+#endif
+#endif
+#ifdef API_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -47,6 +63,45 @@ TEST_F(ApiTest, HeapBlocksAreLowAndAccounted) {
   EXPECT_EQ(SimGuestErrorCount(), guest + 1);
   ASSERT_EQ(SimSetFault("memalloc:1"), 1);
   EXPECT_EQ(TAP_MemAlloc(16), nullptr);
+}
+
+// True while the page holding p is mapped.
+bool Mapped(const void *p) {
+  const uintptr_t ps = (uintptr_t)sysconf(_SC_PAGESIZE);
+  void *page = (void *)((uintptr_t)p & ~(ps - 1));
+  return msync(page, ps, MS_ASYNC) == 0 || errno != ENOMEM;
+}
+
+TEST_F(ApiTest, FreedHeapBlocksAreUnmappedOrKeptPoisonedForReuse) {
+  const dword kSize = 5008;  // a multiple of 16, as blocks are placed
+#ifdef API_TEST_ASAN
+  ASSERT_EQ(SimSetHeapReuse(true), 1);
+  byte *p = (byte *)TAP_MemAlloc(kSize);
+  ASSERT_NE(p, nullptr);
+  TAP_MemSet(p, 0xAB, kSize);
+  EXPECT_EQ(TAP_MemFree(p), 1);
+  EXPECT_TRUE(Mapped(p));
+  EXPECT_TRUE(__asan_address_is_poisoned(p));
+  EXPECT_TRUE(__asan_address_is_poisoned(p + kSize - 1));
+  // The kept pages come back for a block of the same pages, zeroed and usable.
+  byte *q = (byte *)TAP_MemAlloc(kSize - 16);
+  ASSERT_EQ(q, p + 16);
+  EXPECT_EQ(__asan_region_is_poisoned(q, kSize - 16), nullptr);
+  EXPECT_TRUE(__asan_address_is_poisoned(q - 1)) << "bytes before the block stay poisoned";
+  EXPECT_EQ(std::vector<byte>(q, q + kSize - 16), std::vector<byte>(kSize - 16, 0));
+  EXPECT_EQ(TAP_MemFree(q), 1);
+  // Off again: the kept pages and every block freed from now on are unmapped.
+  ASSERT_EQ(SimSetHeapReuse(false), 1);
+  EXPECT_FALSE(Mapped(q));
+#else
+  EXPECT_EQ(SimSetHeapReuse(true), 0) << "without AddressSanitizer a freed block must fault";
+#endif
+  byte *r = (byte *)TAP_MemAlloc(kSize);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(Mapped(r));
+  EXPECT_EQ(TAP_MemFree(r), 1);
+  EXPECT_FALSE(Mapped(r));
+  SimSetHeapReuse(false);
 }
 
 TEST_F(ApiTest, PrintAndSPrint) {

@@ -462,6 +462,47 @@ TEST_F(TrimwellerTest, EachPollReportsTheLastCompleteRecord) {
   EXPECT_EQ(0, Trimwell_Return);
 }
 
+// The records as the polls hand them over, without a tool: the pieces one
+// case takes, one after the other, and the percentage after each.
+TEST(TrimwellerProgress, PiecesMakeRecordsWhereverTheyEnd) {
+  struct Piece {
+    std::string bytes;
+    int percent;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Piece> pieces;
+  };
+  const Case kCases[] = {
+      {"one record", {{" 42%\r\n", 42}}},
+      {"four bytes, then two", {{" 42%", 0}, {"\r\n", 42}}},
+      {"a byte at a time", {{"1", 0}, {"0", 0}, {"0", 0}, {"%", 0}, {"\r", 0}, {"\n", 100}}},
+      {"the last of two records counts", {{" 57%\r\n 63%\r\n", 63}}},
+      {"a record and a half, then the rest", {{" 57%\r\n  7", 57}, {"0%\r\n", 70}}},
+      {"blanks, tab and sign", {{"\t -8%\r\n", -8}, {"+12%\r\n", 12}}},
+      {"no number", {{" 42%\r\n", 42}, {"abcdef", 0}}},
+      {"a NUL byte ends the number", {{std::string(" 4\0" "9%\r", 6), 4}}},
+      {"nothing taken", {{"", 0}, {" 42%\r\n", 42}, {"", 42}}},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Trimweller_ResetProgress();
+    for (const Piece &p : c.pieces) {
+      Trimweller_TakeProgress(p.bytes.data(), (int)p.bytes.size());
+      EXPECT_EQ(Trimwell_Percent, p.percent) << "after \"" << p.bytes << "\"";
+    }
+  }
+  // A reset forgets the percentage and the bytes of a partial record.
+  Trimweller_TakeProgress(" 42%", 4);
+  Trimweller_ResetProgress();
+  EXPECT_EQ(Trimwell_Percent, 0);
+  Trimweller_TakeProgress(" 63%\r\n", 6);
+  EXPECT_EQ(Trimwell_Percent, 63);
+  Trimweller_TakeProgress(nullptr, 6);
+  EXPECT_EQ(Trimwell_Percent, 63);
+  Trimweller_ResetProgress();
+}
+
 // A tool that writes far more progress than one poll of the old kind could
 // take: it never blocks on a full pipe, so it ends after a few polls.
 TEST_F(TrimwellerTest, AFloodingToolNeverBlocksOnItsPipe) {
