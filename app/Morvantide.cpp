@@ -50,7 +50,6 @@ uint64_t FileSizeProcessed = 0;
 FILE *fFileList = nullptr;
 int DisplayFileSize = 0;
 int TrimwellAvail = 0;
-char LogString[512];
 
 TYPE_ThreadCommRCN ThreadCommRCN;
 
@@ -93,10 +92,9 @@ static int isNormalViewing(dword mainState, dword subState) {
 static void LogLangFormat(int number, const char *conversions, const char *text) {
   const char *format = LangGetString((dword)number);
   if (LangFormatIs(format, conversions))
-    snprintf(LogString, sizeof LogString, format, text);
+    WriteLogf(format, text);
   else
-    snprintf(LogString, sizeof LogString, "%s", text);
-  WriteLog(LogString);
+    WriteLogf("%s", text);
 }
 
 // Opens the progress window for ticks ticks from now, unless the window is
@@ -146,9 +144,7 @@ static void State_RCN(dword now) {
   int rc = pthread_create(&ScanThreadID, nullptr, RCN_Recover, nullptr);
   if (rc != 0) {
     ThreadCommRCN.ThreadRunning.store(0);
-    snprintf(LogString, sizeof LogString, "  ...failed to create the RCN thread: %s",
-             strerror(rc));
-    WriteLog(LogString);
+    WriteLogf("  ...failed to create the RCN thread: %s", strerror(rc));
     CurrentState = ADFCEnabled ? STATE_ADFC : STATE_BuildFileList;
     return;
   }
@@ -264,10 +260,8 @@ static void State_TrimwellerInit(dword now) {
   (void)now;
   CurrentState = STATE_MvtNextFile;
   if (!(CurrentFileFlags & DoStrip)) return;
-  snprintf(LogString, sizeof LogString, "  ...Stripping (filler%s%s%s)",
-           TrimwellStripEPG ? ", EPG" : "", TrimwellStripTeletext ? ", TTX" : "",
-           TrimwellKeepSubtitles ? ", subtitle->.srt" : "");
-  WriteLog(LogString);
+  WriteLogf("  ...Stripping (filler%s%s%s)", TrimwellStripEPG ? ", EPG" : "",
+            TrimwellStripTeletext ? ", TTX" : "", TrimwellKeepSubtitles ? ", subtitle->.srt" : "");
   if (Trimweller_Launch(CurrentFile, TrimwellStripEPG, TrimwellStripTeletext,
                         TrimwellKeepSubtitles)) {
     NextUpdate = 0;
@@ -660,9 +654,8 @@ int MorvantideMain(void) {
   if (QuorrelEnabled == 2) LoadCaskwardenINI();
 
   dword sysId = TAP_GetSystemId();
-  TAP_SPrint(LogString, "SysID=%d(%s), Firmware=0x%4.4x", (int)sysId,
-             GetToppyString((word)(sysId & 0xFFFF)), (unsigned)TAP_GetVersion());
-  WriteLog(LogString);
+  WriteLogf("SysID=%d(%s), Firmware=0x%4.4x", (int)sysId, GetToppyString((word)(sysId & 0xFFFF)),
+            (unsigned)TAP_GetVersion());
 
   if (!Checkbusybox()) {
     WriteLog("busybox is missing!");
@@ -686,12 +679,10 @@ int MorvantideMain(void) {
         WriteLog("AutoDescramble folder cannot be created: no recording is moved there in this run");
     }
     HDD_TAP_PopDir();
-    TAP_SPrint(LogString, "AutoDescrambleTimeStart = %2.2d%2.2d",
-               (int)(AutoDescrambleTimeStart >> 8), (int)(AutoDescrambleTimeStart & 0xFF));
-    WriteLog(LogString);
-    TAP_SPrint(LogString, "AutoDescrambleTimeEnd   = %2.2d%2.2d",
-               (int)(AutoDescrambleTimeEnd >> 8), (int)(AutoDescrambleTimeEnd & 0xFF));
-    WriteLog(LogString);
+    WriteLogf("AutoDescrambleTimeStart = %2.2d%2.2d", (int)(AutoDescrambleTimeStart >> 8),
+              (int)(AutoDescrambleTimeStart & 0xFF));
+    WriteLogf("AutoDescrambleTimeEnd   = %2.2d%2.2d", (int)(AutoDescrambleTimeEnd >> 8),
+              (int)(AutoDescrambleTimeEnd & 0xFF));
   }
   if (ADFCEnabled) WriteLog("ADFC enabled.");
   if (SuppressOSD) WriteLog("OSD will be suppressed");

@@ -61,7 +61,6 @@ extern uint64_t FileSizeProcessed;
 extern FILE *fFileList;
 extern int DisplayFileSize;
 extern int TrimwellAvail;
-extern char LogString[512];
 
 // ---------------------------------------------------------------- start-up
 // Makes sure "/ProgramFiles/Settings" and its "Morvantide" folder exist; the

@@ -24,16 +24,8 @@ constexpr dword NAVJOB_MAX_NOPCR_CRYPTED = 1000;           // crypted packets be
 constexpr dword NAVJOB_MAX_CRYPT_BLOCKS = 31;              // the 31st block stops the job
 constexpr size_t NAVJOB_NAV_STDIO = 64 * 1024;             // output buffer of the temp nav
 
-static char DebugStringThread[512];
 static FILE *fNavOut = nullptr;  // the temporary nav while a job runs
 static int NavWriteFailed = 0;   // a record could not be written
-
-void NavLogPath(const char *fmt, const char *path) {
-  // A path too long for the line is logged cut.
-  if (snprintf(DebugStringThread, sizeof DebugStringThread, fmt, path) < 0)
-    DebugStringThread[0] = '\0';
-  WriteLog(DebugStringThread);
-}
 
 void NavSetOutput(FILE *Out) {
   fNavOut = Out;
@@ -106,11 +98,9 @@ static int CheckEncryption(const byte *Packet, const NavGenerator *Gen) {
     t.IgnoredCryptBlocks++;
     if (t.IgnoredCryptBlocks < NAVJOB_MAX_CRYPT_BLOCKS) {
       int ms = (int)DeltaPCR(t.CryptBlockStartPCR, t.LastPCR);
-      snprintf(DebugStringThread, sizeof DebugStringThread,
-               Gen->IsHD ? "  ...ignored a %dms encrypted block @ %s"
-                         : "  ...ignored a %4dms encrypted block @ %s",
-               ms, GetTimeString(t.FirstPCR, t.LastPCR));
-      WriteLog(DebugStringThread);
+      WriteLogf(Gen->IsHD ? "  ...ignored a %dms encrypted block @ %s"
+                          : "  ...ignored a %4dms encrypted block @ %s",
+                ms, GetTimeString(t.FirstPCR, t.LastPCR));
       t.CryptBlockStartPCR = 0;
     } else {
       WriteLog(Gen->IsHD ? "  ...too many ignored encrypted blocks."
@@ -133,9 +123,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   WriteLog(Gen->StartLine);
   if (VPID == 0) {
     VPID = FindVPID(RecPath, nullptr);
-    snprintf(DebugStringThread, sizeof DebugStringThread, "  ...found video stream at PID 0x%4.4x",
-             VPID);
-    WriteLog(DebugStringThread);
+    WriteLogf("  ...found video stream at PID 0x%4.4x", VPID);
     if (VPID == 0) return 0;
   }
 
@@ -146,7 +134,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   }
   FILE *fRec = BoxPath(RecPath, host, sizeof host) ? fopen(host, "rb") : nullptr;
   if (!fRec) {
-    NavLogPath("  ...failed to open the rec file '%s'", RecPath);
+    WriteLogf("  ...failed to open the rec file '%s'", RecPath);
     TAP_MemFree(buf);
     return 0;
   }
@@ -162,7 +150,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   FILE *fNav = nameOk ? BoxFcreateNew(navBox, "w+", &replaced) : nullptr;
   if (replaced) LogReplacedWorkFile(navBox, 0);
   if (!fNav) {
-    NavLogPath("  ...failed to open the nav file '%s'", navBox);
+    WriteLogf("  ...failed to open the nav file '%s'", navBox);
     fclose(fRec);
     TAP_MemFree(buf);
     return 0;
@@ -243,7 +231,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   }
   if (!navOk) {
     // A nav that could not be written completely must not replace anything.
-    NavLogPath("  ...failed to write the nav file '%s'", navBox);
+    WriteLogf("  ...failed to write the nav file '%s'", navBox);
     DeleteNewNav(RecPath);
     return 0;
   }

@@ -36,10 +36,6 @@ void NavSetOutput(FILE *Out);
 // ThreadCommMvt.NavRecords. Only valid inside a generator's ScanUnit.
 void NavWriteRecord(const byte *Record, int Size);
 
-// Logs fmt with the one "%s" replaced by path (a long path is cut to fit the
-// 512-byte line).
-void NavLogPath(const char *fmt, const char *path);
-
 // Copies up to n bytes of Data[at..Length) into out and zero-fills the rest, so
 // that fixed-size header reads near the end of a unit stay inside it.
 void NavCopyWindow(const byte *Data, int32_t Length, int32_t at, byte *out, int n);

@@ -14,8 +14,6 @@
 #include "lib/text/text.h"
 #include "platform/boxfile.h"
 
-static char DebugString[512];
-
 // Sidecar endings, the longest first so that ".cut.bak" is not read as ".bak".
 static const char *const kSidecarExt[] = {".cut.bak", ".inf", ".nav", ".cut", ".srt"};
 // Every extension a recording may carry.
@@ -72,12 +70,8 @@ void RemoveOrphans(const char *DirPath) {
     rec[len - strlen(ext)] = '\0';
     if (RecordingExists(rec, sizeof rec)) continue;
 
-    if (BoxUnlink(side)) {
-      // A line too long for the buffer is logged cut.
-      if (snprintf(DebugString, sizeof DebugString, "Removed orphaned '%s'", side) < 0)
-        DebugString[0] = '\0';
-      WriteLog(DebugString);
-    }
+    // A line too long for the log is cut.
+    if (BoxUnlink(side)) WriteLogf("Removed orphaned '%s'", side);
   }
   closedir(dir);
 }
