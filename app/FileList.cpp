@@ -10,7 +10,7 @@
 
 #include "app/InfTools.h"
 #include "app/Log.h"
-#include "app/Morvantide.h"
+#include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "app/TSTools.h"
 #include "app/Tools.h"

@@ -32,26 +32,15 @@
 #include "recover/RCNRecover.h"
 #include "strip/Trimweller.h"
 
-// ---------------------------------------------------------------- program-wide state
-dword CurrentState = STATE_Idle;
-int SuppressOSD = 0;
+// ---------------------------------------------------------------- the core's own state
 int DoubleClick = 0;
 dword OSDHideTick = 0;
 int doShutdown = 0;
 int doStopNext = 0;
 
 int LastState = STATE_Exit;
-char CurrentFile[512];
-uint8_t CurrentFileFlags = 0;
-int CurrentFileToProcess = -1;
-int NrOfFilesToProcess = 0;
-uint64_t TotalFileSize = 0;
-uint64_t FileSizeProcessed = 0;
 FILE *fFileList = nullptr;
 int DisplayFileSize = 0;
-int TrimwellAvail = 0;
-
-TYPE_ThreadCommRCN ThreadCommRCN;
 
 // Paths the state machine and start-up use (box paths; mapped before use).
 static const char kBusyboxPath[] = "/mnt/hd/ProgramFiles/busybox";
@@ -396,22 +385,6 @@ void StateMachine(void) {
   if (isOSDVisible() && OSDHideTick < now) HideOSD();
 
   if (CurrentState <= STATE_Exit && kStateActions[CurrentState]) kStateActions[CurrentState](now);
-}
-
-// ---------------------------------------------------------------- helpers
-int LangFormatIs(const char *format, const char *conversions) {
-  if (format == nullptr || conversions == nullptr) return 0;
-  const char *want = conversions;
-  for (const char *p = format; *p; p++) {
-    if (*p != '%') continue;
-    p++;
-    if (*p == '%') continue;
-    // Flags, width and precision, but no '*' (it would read an argument).
-    while (*p && strchr("-+ #0123456789.", *p)) p++;
-    if (*p == '\0' || *p != *want) return 0;
-    want++;
-  }
-  return *want == '\0';
 }
 
 // ---------------------------------------------------------------- start-up helpers

@@ -1,7 +1,8 @@
-// The job frame that both nav generators share: the packet loop over the
-// recording (reading, progress, stop and pause requests, PCR and encryption
-// rules, the section assembler) and the temporary nav file the generators
-// write their records to.
+// The nav job from the generators' side: the frame both generators run in,
+// the packet loop over the recording (reading, progress, stop and pause
+// requests, PCR and encryption rules, the section assembler), and the
+// temporary nav file they write their records to. The state machine's side is
+// nav/MvtSubs.h.
 #pragma once
 
 #include <stdint.h>

@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/Morvantide.h"
+#include "app/ProgramState.h"
 #include "lib/lang/lang.h"
 #include "lib/osdmenu/osdmenu.h"
 #include "lib/text/text.h"

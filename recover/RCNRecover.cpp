@@ -22,6 +22,7 @@
 #include "nav/NavFormat.h"
 #include "platform/boxpath.h"
 
+TYPE_ThreadCommRCN ThreadCommRCN;
 RCN_SIDEntry *SIDTable = nullptr;
 int SIDTableCnt = 0;
 
