@@ -21,7 +21,7 @@ pthread_mutex_t LogMutex = PTHREAD_MUTEX_INITIALIZER;
 static const char kLogPath[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log";
 static const char kSettingsDir[] = "/mnt/hd/ProgramFiles/Settings";
 static const char kLogDir[] = "/mnt/hd/ProgramFiles/Settings/Morvantide";
-// Room of a WriteLogPathsf line.
+// Room of a WriteLogPathsf line, its terminator included.
 constexpr size_t kPathsLineSize = 2 * BOX_PATH_SIZE + 64;
 
 // Writes all of len bytes to fd; 1 on success.

@@ -17,7 +17,8 @@ void WriteLog(const char *text);
 // The line is made in the caller's own stack, so any thread may call it.
 void WriteLogf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // As WriteLogf, for a line that names up to two whole box paths: it is cut
-// only beyond the room for both paths and 63 bytes of words around them.
+// only beyond 1087 bytes (2 * BOX_PATH_SIZE + 63), room for both paths and
+// the words around them.
 void WriteLogPathsf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // The writer underneath; the caller holds LogMutex.
