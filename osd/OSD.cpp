@@ -11,6 +11,7 @@
 #include "lib/osdmenu/osdmenu.h"
 #include "lib/text/text.h"
 #include "lib/trace/trace.h"
+#include "osd/LangText.h"
 #include "platform/boxpath.h"
 
 int OsdX = 50;
@@ -274,7 +275,7 @@ void UpdateOsdFileInfo(int percent, int force) {
   char line1[sizeof LastLine1], line2[sizeof LastLine2];
   line2[0] = '\0';
   if (NrOfFilesToProcess != 0) {
-    const char *format = LangGetString(23);
+    const char *format = LangGetString(LANG_PROGRESS_RECORDING);
     // The format comes from the user's language file: used only when it takes
     // exactly the two numbers.
     if (!LangFormatIs(format, "dd")) format = "%d / %d";
@@ -283,7 +284,7 @@ void UpdateOsdFileInfo(int percent, int force) {
     const char *slash = strrchr(CurrentFile, '/');
     if (slash) CopyChars(line2, slash + 1, OSD_NAME_CHARS);
   } else {
-    snprintf(line1, sizeof line1, "%s", LangGetString(24));
+    snprintf(line1, sizeof line1, "%s", LangGetString(LANG_PROGRESS_NOTHING));
   }
   // A new recording is shown at once, even when the percentage stands still
   // (many small recordings move it by less than one per recording).

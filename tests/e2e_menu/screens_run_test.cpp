@@ -306,7 +306,7 @@ TEST_F(ScreensRunTest, FileListAtTheEndLetsTheRunFinish) {
   EXPECT_EQ(Differ(back, bg, kWinX, kWinY, 0, 0, OSD_W, 2), 0);
   Canvas end(OSD_W, OSD_H);
   TAP_Osd_PutGd(end.rgn, 0, 0, &_OSD_back_Gd, false);
-  TAP_Osd_PutS(end.rgn, OSD_TEXT_X, OSD_LINE2_Y, OSD_CLIP_X, kE2eTexts[28], 0xFFFFFFFF, 0, 0, FNT_Size_1419, 1,
+  TAP_Osd_PutS(end.rgn, OSD_TEXT_X, OSD_LINE2_Y, OSD_CLIP_X, kE2eTexts[LANG_END_DONE], 0xFFFFFFFF, 0, 0, FNT_Size_1419, 1,
                ALIGN_LEFT);
   EXPECT_EQ(Differ(back, end, kWinX, kWinY, 0, 0, OSD_W, OSD_H), 0);
   // Nothing of the list is left around the window.
