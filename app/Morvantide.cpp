@@ -660,6 +660,9 @@ int MorvantideMain(void) {
   }
   if (ADFCEnabled) WriteLog("ADFC enabled.");
   if (SuppressOSD) WriteLog("OSD will be suppressed");
+  // Before anything is shown: without the Unicode font the texts must be ones
+  // the receiver's Latin font can draw.
+  FitLanguageToOSDFont("Morvantide.lng", LANG_TEXT_COUNT, 0, PROGRAM_NAME);
 
   CurrentState = STATE_Init;
   return 1;
