@@ -8,24 +8,21 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/hdd/hdd.h"
 #include "lib/trace/trace.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 // Sample of the packet-size test: 101 units of 192 bytes, 100 positions tried.
 static constexpr int SIZECHECK_UNITS = 101;
 static constexpr int SIZECHECK_BYTES = SIZECHECK_UNITS * TS_M2TS_SIZE;
 static constexpr int SIZECHECK_SAMPLES = 100;
 
-static inline dword GetBE32(const byte *p) {
-  return ((dword)p[0] << 24) | ((dword)p[1] << 16) | ((dword)p[2] << 8) | p[3];
-}
-
 bool is192ByteTS(const char *path, dword *Offset) {
   if (Offset != nullptr) *Offset = 0;
   if (path == nullptr) return false;
-  char text[600], host[HOST_PATH_SIZE];
-  FILE *f = BoxPath(path, host, sizeof host) ? fopen(host, "rb") : nullptr;
+  char text[600];
+  FILE *f = BoxFopen(path, "rb");
   if (f == nullptr) {
     snprintf(text, sizeof text, "Failed to do TS packet size check on %s\n", path);
     PrintNet(text);
@@ -43,7 +40,7 @@ bool is192ByteTS(const char *path, dword *Offset) {
     return false;
   }
   fseeko(f, 0, SEEK_SET);
-  size_t got = fread(buf, 1, SIZECHECK_BYTES, f);
+  size_t got = BoxFread(buf, 1, SIZECHECK_BYTES, f);
   fclose(f);
 
   // The sync search only looks at bytes that were read.
@@ -127,7 +124,8 @@ dword get_ue_golomb32(const byte *Bytes, byte *BitPos) {
 byte BCD2BIN(byte Byte) { return (byte)((Byte & 0x0F) + 10 * (Byte >> 4)); }
 
 bool isCryptedPacket(const byte *Packet) {
-  return Packet != nullptr && Packet[0] == TS_SYNC_BYTE && Packet[TS_OFF_FLAGS] >= 0x40;
+  return Packet != nullptr && Packet[0] == TS_SYNC_BYTE &&
+         (Packet[TS_OFF_FLAGS] & TS_SCRAMBLING_MASK) != 0;
 }
 
 bool hasPayloadStartFlag(const byte *Packet) {
@@ -136,7 +134,7 @@ bool hasPayloadStartFlag(const byte *Packet) {
 
 bool isVideoPacket(const byte *Packet, word PID) {
   if (Packet == nullptr || Packet[0] != TS_SYNC_BYTE) return false;
-  return (word)(((Packet[1] & 0x1F) << 8) | Packet[2]) == PID;
+  return TS_PID(Packet) == PID;
 }
 
 // Recordings are larger than 4 GiB. With 32-bit offsets the status and open
@@ -144,22 +142,15 @@ bool isVideoPacket(const byte *Packet, word PID) {
 // missing one: its sidecars deleted as orphans, its name given to another file.
 static_assert(sizeof(off_t) == 8, "file calls need 64-bit offsets (_FILE_OFFSET_BITS=64)");
 
-// Status of a box path without following links; 0 when it fails.
-static int StatBoxPath(const char *path, struct stat *st) {
-  char host[HOST_PATH_SIZE];
-  if (path == nullptr || BoxPath(path, host, sizeof host) == nullptr) return 0;
-  return lstat(host, st) == 0;
-}
-
 uint64_t GetFileSize(const char *path) {
   struct stat st;
-  if (!StatBoxPath(path, &st)) return 0;
+  if (!BoxLstat(path, &st)) return 0;
   return (uint64_t)st.st_size;
 }
 
 bool FileExists(const char *path) {
   struct stat st;
-  return StatBoxPath(path, &st) != 0;
+  return BoxLstat(path, &st) != 0;
 }
 
 dword GetNrOfTSPackets(const char *path, bool Is192) {

@@ -14,7 +14,9 @@
 #include "app/Settings.h"
 #include "app/TSTools.h"
 #include "app/Tools.h"
+#include "lib/psi/psi.h"
 #include "lib/trace/trace.h"
+#include "lib/ts/ts.h"
 #include "nav/NavJob.h"
 #include "osd/OSD.h"
 #include "platform/boxfile.h"
@@ -101,13 +103,10 @@ void ExtractGenericData(const char *RecPath) {
             ThreadCommMvt.IsHD ? "yes" : "no");
 }
 
-// Lowest PID that can carry a PES stream; 0x00-0x1F hold the tables
-// (ISO/IEC 13818-1 2.4.3.3, table 2-3).
-constexpr word PID_FIRST_ELEMENTARY = 0x20;
 // First and last offset inside a packet at which a video PES start code
 // (00 00 01 Ex/Fx, 4 bytes) is looked for: right after the header, and the
 // last offset at which four bytes still fit.
-constexpr int FINDVPID_FIRST = 4;
+constexpr int FINDVPID_FIRST = TS_HEADER_SIZE;
 constexpr int FINDVPID_LAST = TS_PACKET_SIZE - 4;
 // Units read per block of the fallback search.
 constexpr int FINDVPID_BLOCK_UNITS = 1000;
@@ -121,9 +120,7 @@ word FindVPID(const char *RecPath, byte *StreamId) {
   // No usable .inf: the first payload-unit-start packet whose payload holds a
   // PES header of a stream id 0xE0-0xFF. The search steps by the recording's
   // own unit size, so 188-byte recordings are read packet by packet.
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(RecPath, host, sizeof host)) return 0;
-  FILE *f = fopen(host, "rb");
+  FILE *f = BoxFopen(RecPath, "rb");
   if (!f) return 0;
   const bool is192 = is192ByteTS(RecPath, nullptr);
   const int unit = is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
@@ -135,11 +132,11 @@ word FindVPID(const char *RecPath, byte *StreamId) {
   }
   word found = 0;
   size_t n;
-  while (!found && (n = fread(block, 1, (size_t)FINDVPID_BLOCK_UNITS * unit, f)) >= (size_t)unit) {
+  while (!found && (n = BoxFread(block, 1, (size_t)FINDVPID_BLOCK_UNITS * unit, f)) >= (size_t)unit) {
     for (size_t u = 0; !found && u + unit <= n; u += unit) {
       const byte *p = block + u + hdr;
       if (!(p[TS_OFF_PID_HI] & TS_PUSI)) continue;
-      word p_pid = (word)(((p[TS_OFF_PID_HI] & 0x1F) << 8) | p[TS_OFF_PID_LO]);
+      word p_pid = TS_PID(p);
       if (p_pid < PID_FIRST_ELEMENTARY) continue;
       for (int k = FINDVPID_FIRST; k <= FINDVPID_LAST; k++) {
         if (p[k] == 0 && p[k + 1] == 0 && p[k + 2] == 1 && (p[k + 3] & 0xE0) == 0xE0) {
@@ -169,16 +166,9 @@ static int NavName(const char *RecPath, const char *suffix, char *out, size_t si
   return n > 0 && (size_t)n < size;
 }
 
-static int HostUnlink(const char *boxPath) { return BoxUnlink(boxPath); }
-
-static int HostRename(const char *from, const char *to) {
-  char hf[HOST_PATH_SIZE], ht[HOST_PATH_SIZE];
-  return BoxPath(from, hf, sizeof hf) && BoxPath(to, ht, sizeof ht) && rename(hf, ht) == 0;
-}
-
 void DeleteNewNav(const char *RecPath) {
   char name[BOX_SIDECAR_PATH_SIZE];
-  if (RecPath && NavName(RecPath, ".nav.Mvt", name, sizeof name)) HostUnlink(name);
+  if (RecPath && NavName(RecPath, ".nav.Mvt", name, sizeof name)) BoxUnlink(name);
 }
 
 void ActivateNewNav(const char *RecPath) {
@@ -190,19 +180,19 @@ void ActivateNewNav(const char *RecPath) {
   uint64_t oldSize = GetFileSize(nav);
   uint64_t newSize = GetFileSize(mvt);
   if (newSize > 0 && newSize > oldSize) {
-    if (ThreadCommMvt.KeepOrigNav && FileExists(nav) && !FileExists(orig)) HostRename(nav, orig);
+    if (ThreadCommMvt.KeepOrigNav && FileExists(nav) && !FileExists(orig)) BoxRename(nav, orig);
     // rename() replaces an old nav in one step, so a failed rename never
     // leaves the recording without any nav.
-    if (HostRename(mvt, nav)) {
+    if (BoxRename(mvt, nav)) {
       HDD_RepairTimeStamp(nav, nullptr);
       WriteLogf("  ...%s nav successfully created (%d records).", ThreadCommMvt.IsHD ? "HD" : "SD",
                 (int)ThreadCommMvt.NavRecords);
     } else {
-      HostUnlink(mvt);
+      BoxUnlink(mvt);
       WriteLogf("  ...failed to rename the nav file '%s'", mvt);
     }
   } else {
-    HostUnlink(mvt);
+    BoxUnlink(mvt);
     WriteLogf("  ...new nav has less records than the old one (%d). Keeping the old nav.",
               (int)ThreadCommMvt.NavRecords);
   }
@@ -271,13 +261,14 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
   uint64_t unprocessed = (uint64_t)t.OtherPackets * unit;
   int crypted = t.EncryptionAbort != 0;
 
-  SetMvtScannedFlag(RecPath);
+  int marked = SetMvtScannedFlag(RecPath);
   if (crypted) {
     SetCryptFlag(RecPath, 1);
     if (QuorrelEnabled) {
       WriteLog("  ...file contains encrypted packets. Moving to AutoDescramble.");
-      // Left in place, the recording is scanned and moved again next run.
-      if (!MoveToAutoDescramble(RecPath)) ClearMvtScannedFlag(RecPath);
+      // Left in place, the recording is scanned and moved again next run; so
+      // is one whose header could not take the flag (told).
+      if (!marked || !MoveToAutoDescramble(RecPath)) ClearMvtScannedFlag(RecPath);
     } else {
       WriteLog("  ...file contains encrypted packets. Stopping scan.");
     }

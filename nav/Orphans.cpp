@@ -4,8 +4,10 @@
 #include "nav/Orphans.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/Log.h"
@@ -23,17 +25,24 @@ static const char *const kRecExt[] = {".rec", ".mpg", ".ts"};
 // belongs to exists: rec itself when it carries a recording extension, else
 // rec with the receiver's extension or any other recording extension, so a
 // ".mpg" or ".ts" recording keeps its cut list on a ".rec" receiver.
+// A recording whose status cannot be read counts as there: only one known
+// to be missing makes its sidecars orphans.
+static int MayExist(const char *path) {
+  struct stat st;
+  return BoxLstat(path, &st) || (errno != ENOENT && errno != ENOTDIR);
+}
+
 static int RecordingExists(char *rec, size_t size) {
-  if (HDD_isRecFileName(rec)) return FileExists(rec);
+  if (HDD_isRecFileName(rec)) return MayExist(rec);
   size_t n = strlen(rec);
   char cand[512];
   if (snprintf(cand, sizeof cand, "%s%s", rec, GetRecExtension()) < (int)sizeof cand &&
-      FileExists(cand))
+      MayExist(cand))
     return 1;
   for (const char *ext : kRecExt) {
     if (n + strlen(ext) >= size) continue;
     snprintf(cand, sizeof cand, "%s%s", rec, ext);
-    if (FileExists(cand)) return 1;
+    if (MayExist(cand)) return 1;
   }
   return 0;
 }
@@ -44,14 +53,14 @@ void RemoveOrphans(const char *DirPath) {
   // outside the disk.
   int fd = BoxOpenFolder(DirPath);
   if (fd < 0) return;
-  DIR *dir = fdopendir(fd);
+  DIR *dir = BoxFdopendir(fd);
   if (!dir) {
-    close(fd);
+    WriteLogf("Failed to read the folder '%s'", DirPath);
     return;
   }
 
   struct dirent *de;
-  while ((de = readdir(dir)) != nullptr) {
+  while ((de = BoxReaddir(dir)) != nullptr) {
     const char *n = de->d_name;
     if (strncmp(n, "__temprec__", 11) == 0) continue;
     const char *ext = nullptr;
@@ -70,8 +79,13 @@ void RemoveOrphans(const char *DirPath) {
     rec[len - strlen(ext)] = '\0';
     if (RecordingExists(rec, sizeof rec)) continue;
 
-    // A line too long for the log is cut.
-    if (BoxUnlink(side)) WriteLogf("Removed orphaned '%s'", side);
+    // A line too long for the log is cut. One that could not go is told, and
+    // removed by a later run; a folder of such a name is no sidecar.
+    int removed = BoxUnlink(side);
+    if (!removed && (errno == EISDIR || errno == ENOENT)) continue;
+    WriteLogf(removed ? "Removed orphaned '%s'" : "Failed to remove orphaned '%s'", side);
   }
+  // A listing cut short leaves orphans for a later run; it is told.
+  if (errno != 0) WriteLogf("Failed to read the folder '%s'", DirPath);
   closedir(dir);
 }

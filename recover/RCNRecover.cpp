@@ -16,10 +16,13 @@
 #include "app/TSTools.h"
 #include "lib/hdd/hdd.h"
 #include "lib/psbuffer/psbuffer.h"
+#include "lib/psi/psi.h"
 #include "lib/recheader/recheader.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
+#include "lib/ts/ts.h"
 #include "nav/NavFormat.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 TYPE_ThreadCommRCN ThreadCommRCN;
@@ -29,49 +32,14 @@ int SIDTableCnt = 0;
 static const char kDataFiles[] = "/mnt/hd/DataFiles";
 static const char kLostAndFound[] = "/mnt/hd/lost+found";
 
-// PIDs and table ids, ETSI EN 300 468 5.1.3 / 5.2, ISO/IEC 13818-1 2.4.4.
-constexpr word PID_SDT = 0x0011;
-constexpr word PID_EIT = 0x0012;
-constexpr byte TID_PMT = 0x02;
-constexpr byte TID_SDT_ACTUAL = 0x42;
-constexpr byte TID_EIT_PF_ACTUAL = 0x4E;
-constexpr byte DESC_SHORT_EVENT = 0x4D;
-constexpr byte RUNNING_STATUS_RUNNING = 4;
-
 // Offsets in a packet counted from its sync byte, for the first packet of an
-// SDT or PMT section right behind a zero pointer field (byte 4).
-constexpr int PKT_POINTER = 4;
-constexpr int PKT_TABLE_ID = 5;
-constexpr int PKT_SDT_TSID = 8;
-constexpr int PKT_SDT_ONID = 13;
-constexpr int PKT_PMT_PROGRAM = 8;
-
-// EIT section, ETSI EN 300 468 5.2.4:
-//   OFFSET SIZE CONTENT
-//   0      1    table_id
-//   1      2    section_syntax_indicator ... section_length (12 bits)
-//   3      2    service_id
-//   5      3    version, section_number, last_section_number
-//   8      2    transport_stream_id
-//   10     2    original_network_id
-//   12     2    segment_last_section_number, last_table_id
-//   14          first event: event_id (2), start_time (5: MJD, BCD h m s),
-//               duration (3), running_status/free_CA/loop length (2), descriptors
-constexpr int EIT_SECTION_LENGTH = 1;
-constexpr int EIT_SERVICE_ID = 3;
-constexpr int EIT_TSID = 8;
-constexpr int EIT_ONID = 10;
-constexpr int EIT_FIRST_EVENT = 14;
-constexpr int EV_EVENT_ID = 0;
-constexpr int EV_START_MJD = 2;
-constexpr int EV_START_HOUR = 4;
-constexpr int EV_START_MINUTE = 5;
-constexpr int EV_STATUS_LOOP = 10;
-constexpr int EV_DESCRIPTORS = 12;
-constexpr int EIT_CRC_SIZE = 4;
-// Short event descriptor: tag, length, language (3), name length, name...
-constexpr int SED_NAME_LENGTH = 5;
-constexpr int SED_NAME = 6;
+// SDT or PMT section right behind a zero pointer field.
+constexpr int PKT_TABLE_ID = TS_OFF_POINTER + 1;
+constexpr int PKT_SDT_TSID = PKT_TABLE_ID + SDT_TRANSPORT_STREAM_ID;
+constexpr int PKT_SDT_ONID = PKT_TABLE_ID + SDT_ORIGINAL_NETWORK_ID;
+constexpr int PKT_PMT_PROGRAM = PKT_TABLE_ID + PMT_PROGRAM_NUMBER;
+static_assert(PKT_TABLE_ID == 5 && PKT_SDT_TSID == 8 && PKT_SDT_ONID == 13 && PKT_PMT_PROGRAM == 8,
+              "section fields right behind a zero pointer field");
 
 // Assembler size for the EIT sections.
 constexpr int32_t RCN_EIT_BUFFER = 1024 * 1024;
@@ -99,43 +67,31 @@ static bool FolderPath(const char *name, char *out, size_t size) {
   return n > 0 && (size_t)n < size;
 }
 
-static FILE *OpenBox(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(boxPath, host, sizeof host)) return nullptr;
-  return fopen64(host, "rb");
-}
+static FILE *OpenBox(const char *boxPath) { return BoxFopen(boxPath, "rb"); }
 
 // Size of a regular file at a box path; 0 when it is none.
 static uint64_t RegularFileSize(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  struct stat64 st;
-  if (!BoxPath(boxPath, host, sizeof host) || stat64(host, &st) != 0 || !S_ISREG(st.st_mode))
-    return 0;
+  struct stat st;
+  if (!BoxStat(boxPath, &st) || !S_ISREG(st.st_mode)) return 0;
   return (uint64_t)st.st_size;
 }
 
-static bool BoxExists(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  struct stat64 st;
-  return BoxPath(boxPath, host, sizeof host) && lstat64(host, &st) == 0;
+// True when the name is taken (by anything, a link too).
+static bool NameTaken(const char *boxPath) {
+  struct stat st;
+  return BoxLstat(boxPath, &st);
 }
 
-static DIR *OpenFolder(void) {
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(kDataFiles, host, sizeof host)) return nullptr;
-  return opendir(host);
-}
+static DIR *OpenFolder(void) { return BoxOpendir(kDataFiles); }
 
 // ---------------------------------------------------------------- moving lost+found
 // True when the box folder holds at least one entry besides "." and "..".
 static bool HasEntries(const char *boxFolder) {
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(boxFolder, host, sizeof host)) return false;
-  DIR *dir = opendir(host);
+  DIR *dir = BoxOpendir(boxFolder);
   if (!dir) return false;
   bool any = false;
   struct dirent *e;
-  while (!any && (e = readdir(dir)) != nullptr)
+  while (!any && (e = BoxReaddir(dir)) != nullptr)
     any = strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
   closedir(dir);
   return any;
@@ -153,7 +109,7 @@ void RCN_MoveFromLostAndFound(void) {
   // -n: a name already taken in the recordings folder stays in lost+found
   // rather than replacing the file there. An empty lost+found fails quietly.
   snprintf(cmd, sizeof cmd, "mv -n %s/* %s 2>/dev/null", from, to);
-  int rc = system(cmd);
+  int rc = BoxSystem(cmd);
   (void)rc;
 }
 
@@ -164,7 +120,7 @@ bool RCN_isAnyRcn(void) {
   if (!dir) return false;
   bool found = false;
   struct dirent *e;
-  while (!found && (e = readdir(dir)) != nullptr) found = isRcnName(e->d_name);
+  while (!found && (e = BoxReaddir(dir)) != nullptr) found = isRcnName(e->d_name);
   closedir(dir);
   return found;
 }
@@ -180,16 +136,19 @@ bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, w
   byte buf[TS_M2TS_SIZE];
   bool haveSdt = false;
   word sid = 0, ts = 0, on = 0;
-  while (fread(buf, 1, (size_t)unit, f) == (size_t)unit) {
+  while (BoxFread(buf, 1, (size_t)unit, f) == (size_t)unit) {
     const byte *p = buf + lead;
     if (p[0] != TS_SYNC_BYTE) continue;
     if (!haveSdt) {
-      if (p[1] == 0x40 && p[2] == PID_SDT && p[PKT_TABLE_ID] == TID_SDT_ACTUAL) {
+      // Only the unit-start flag may be set beside the PID.
+      if (p[TS_OFF_PID_HI] == TS_PUSI && p[TS_OFF_PID_LO] == PID_SDT &&
+          p[PKT_TABLE_ID] == TID_SDT_ACTUAL) {
         ts = TAP_Get16bit(p + PKT_SDT_TSID);
         on = TAP_Get16bit(p + PKT_SDT_ONID);
         haveSdt = true;
       }
-    } else if ((p[1] & TS_PUSI) && p[PKT_POINTER] == 0 && p[PKT_TABLE_ID] == TID_PMT) {
+    } else if ((p[TS_OFF_PID_HI] & TS_PUSI) && p[TS_OFF_POINTER] == 0 &&
+               p[PKT_TABLE_ID] == TID_PMT) {
       sid = TAP_Get16bit(p + PKT_PMT_PROGRAM);
       break;
     }
@@ -206,15 +165,17 @@ bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, w
 // outputs and returns true.
 static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, word onid,
                             word *eventId, dword *startTime, char *name) {
-  if (length < EIT_FIRST_EVENT + EV_DESCRIPTORS + EIT_CRC_SIZE || s[0] != TID_EIT_PF_ACTUAL)
+  if (length < EIT_FIRST_EVENT + EV_HEADER_SIZE + PSI_CRC_SIZE || s[0] != TID_EIT_PF_ACTUAL)
     return false;
-  int32_t end = 3 + (int32_t)(TAP_Get16bit(s + EIT_SECTION_LENGTH) & 0x0FFF) - EIT_CRC_SIZE;
+  int32_t sectionLength = TAP_Get16bit(s + PSI_OFF_SECTION_LENGTH) & PSI_LENGTH_MASK;
+  int32_t end = PSI_SECTION_HEADER + sectionLength - PSI_CRC_SIZE;
   if (end > length) end = length;
-  if (end < EIT_FIRST_EVENT + EV_DESCRIPTORS) return false;
+  if (end < EIT_FIRST_EVENT + EV_HEADER_SIZE) return false;
   const byte *ev = s + EIT_FIRST_EVENT;
-  if ((ev[EV_STATUS_LOOP] >> 5) != RUNNING_STATUS_RUNNING) return false;
-  if (TAP_Get16bit(s + EIT_SERVICE_ID) != sid || TAP_Get16bit(s + EIT_TSID) != tsid ||
-      TAP_Get16bit(s + EIT_ONID) != onid)
+  if ((ev[EV_STATUS_LOOP] >> EV_RUNNING_SHIFT) != RUNNING_STATUS_RUNNING) return false;
+  if (TAP_Get16bit(s + EIT_SERVICE_ID) != sid ||
+      TAP_Get16bit(s + EIT_TRANSPORT_STREAM_ID) != tsid ||
+      TAP_Get16bit(s + EIT_ORIGINAL_NETWORK_ID) != onid)
     return false;
 
   if (eventId) *eventId = TAP_Get16bit(ev + EV_EVENT_ID);
@@ -226,20 +187,21 @@ static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, 
   if (name) {
     const byte *text = nullptr;
     int32_t textLength = 0;
-    int32_t d = EIT_FIRST_EVENT + EV_DESCRIPTORS;
-    int32_t loopEnd = d + (int32_t)(TAP_Get16bit(ev + EV_STATUS_LOOP) & 0x0FFF);
+    int32_t d = EIT_FIRST_EVENT + EV_HEADER_SIZE;
+    int32_t loopEnd = d + (int32_t)(TAP_Get16bit(ev + EV_STATUS_LOOP) & PSI_LENGTH_MASK);
     if (loopEnd > end) loopEnd = end;
-    // The last short event descriptor wins.
-    while (d + 2 <= loopEnd) {
-      int32_t len = s[d + 1];
-      if (d + 2 + len > loopEnd) break;
-      if (s[d] == DESC_SHORT_EVENT && len >= SED_NAME) {
+    // The last short event descriptor wins; rebuilt headers take the first, each as it always has.
+    while (d + DESC_HEADER_SIZE <= loopEnd) {
+      int32_t len = s[d + DESC_LENGTH];
+      if (d + DESC_HEADER_SIZE + len > loopEnd) break;
+      // A body shorter than the name's offset from the tag (6) is passed over.
+      if (s[d + DESC_TAG] == DESC_SHORT_EVENT && len >= SED_NAME) {
         int32_t n = s[d + SED_NAME_LENGTH];
-        if (n > len - (SED_NAME - 2)) n = len - (SED_NAME - 2);
+        if (n > len - (SED_NAME - DESC_HEADER_SIZE)) n = len - (SED_NAME - DESC_HEADER_SIZE);
         text = s + d + SED_NAME;
         textLength = n;
       }
-      d += 2 + len;
+      d += DESC_HEADER_SIZE + len;
     }
     // Only the name's own bytes are read, whatever its selector says: a
     // two-byte text has no 0x0000 unit of its own in the descriptor.
@@ -277,7 +239,7 @@ bool RCN_GetCurrentEPGEvent(const char *path, word serviceId, word tsid, word on
   // cost more than the whole search.
   bool found = false;
   byte buf[TS_M2TS_SIZE];
-  while (!found && fread(buf, 1, (size_t)unit, f) == (size_t)unit) {
+  while (!found && BoxFread(buf, 1, (size_t)unit, f) == (size_t)unit) {
     const byte *p = buf + lead;
     if (p[0] == TS_SYNC_BYTE && PSBuffer_ProcessTSPacket(&eit, p, pos + (uint64_t)lead) &&
         eit.Published)
@@ -326,7 +288,7 @@ void RCN_RecoverRec(void) {
   DIR *dir = OpenFolder();
   if (!dir) return;
   struct dirent *e;
-  while ((e = readdir(dir)) != nullptr) {
+  while ((e = BoxReaddir(dir)) != nullptr) {
     if (!isRcnName(e->d_name)) continue;
     char oldPath[512];
     if (!FolderPath(e->d_name, oldPath, sizeof oldPath)) continue;
@@ -377,7 +339,7 @@ static bool ReadHead(const char *boxPath, byte *buf, size_t size, uint64_t *file
   memset(buf, 0, size);
   FILE *f = OpenBox(boxPath);
   if (!f) return false;
-  size_t n = fread(buf, 1, size, f);
+  size_t n = BoxFread(buf, 1, size, f);
   (void)n;
   if (fileSize) {
     *fileSize = 0;
@@ -394,7 +356,7 @@ bool RCN_RecoverIsAnyInf(void) {
   if (!dir) return false;
   bool found = false;
   struct dirent *e;
-  while (!found && (e = readdir(dir)) != nullptr) {
+  while (!found && (e = BoxReaddir(dir)) != nullptr) {
     char path[512];
     byte head[sizeof kInfMagic];
     if (isRcnName(e->d_name) && FolderPath(e->d_name, path, sizeof path) &&
@@ -418,7 +380,7 @@ void RCN_FillCurrentEPGEventTable(void) {
   if (!dir) return;
   int count = 0;
   struct dirent *e;
-  while ((e = readdir(dir)) != nullptr)
+  while ((e = BoxReaddir(dir)) != nullptr)
     if (isRecordingName(e->d_name)) count++;
   if (count == 0) {
     closedir(dir);
@@ -430,7 +392,7 @@ void RCN_FillCurrentEPGEventTable(void) {
     return;
   }
   rewinddir(dir);
-  while ((e = readdir(dir)) != nullptr && SIDTableCnt < count) {
+  while ((e = BoxReaddir(dir)) != nullptr && SIDTableCnt < count) {
     if (!isRecordingName(e->d_name)) continue;
     RCN_SIDEntry *t = &SIDTable[SIDTableCnt];
     word eventId = 0;
@@ -453,7 +415,7 @@ bool RCN_RecoverInf(void) {
   static RecHeaderInfo info;
   bool renamed = false;
   struct dirent *e;
-  while (!renamed && (e = readdir(dir)) != nullptr) {
+  while (!renamed && (e = BoxReaddir(dir)) != nullptr) {
     char path[512];
     if (!isRcnName(e->d_name) || !FolderPath(e->d_name, path, sizeof path)) continue;
     if (!ReadHead(path, head, RCN_INF_PROBE, nullptr) || !isInfHead(head)) continue;
@@ -472,7 +434,7 @@ bool RCN_RecoverInf(void) {
       // keeps it, and this file stays as it is.
       char target[600];
       snprintf(target, sizeof target, "%s.inf", t->Path);
-      if (strlen(target) >= BOX_PATH_SIZE || BoxExists(target)) break;
+      if (strlen(target) >= BOX_PATH_SIZE || NameTaken(target)) break;
       WriteLogf("  ...renaming to '%s'", target);
       renamed = HDD_RenameNoReplace(path, target);
       if (!renamed) WriteLogf("  ...renaming failed");
@@ -487,7 +449,7 @@ bool RCN_RecoverInf(void) {
 // Three bytes at a file position are a start code prefix 00 00 01.
 static bool StartCodeAt(FILE *f, uint64_t pos) {
   byte b[3];
-  if (fseeko64(f, (off64_t)pos, SEEK_SET) != 0 || fread(b, 1, 3, f) != 3) return false;
+  if (fseeko64(f, (off64_t)pos, SEEK_SET) != 0 || BoxFread(b, 1, 3, f) != 3) return false;
   return b[0] == 0 && b[1] == 0 && b[2] == 1;
 }
 
@@ -510,7 +472,7 @@ static bool NavPositions(const char *path, uint64_t *p, uint64_t *q) {
   FILE *f = OpenBox(path);
   if (!f) return false;
   bool ok = fseeko64(f, (off64_t)offset, SEEK_SET) == 0 &&
-            fread(rec, 1, (size_t)recSize, f) == (size_t)recSize;
+            BoxFread(rec, 1, (size_t)recSize, f) == (size_t)recSize;
   fclose(f);
   if (!ok) return false;
   // SD and HD records keep the position words and the distance at the same offsets.
@@ -526,7 +488,7 @@ bool RCN_RecoverNav(void) {
   if (!dir) return false;
   bool renamed = false;
   struct dirent *e;
-  while (!renamed && (e = readdir(dir)) != nullptr) {
+  while (!renamed && (e = BoxReaddir(dir)) != nullptr) {
     char path[512];
     uint64_t p = 0, q = 0;
     if (!isRcnName(e->d_name) || !FolderPath(e->d_name, path, sizeof path)) continue;
@@ -534,7 +496,7 @@ bool RCN_RecoverNav(void) {
     DIR *recs = OpenFolder();
     if (!recs) continue;
     struct dirent *r;
-    while (!renamed && (r = readdir(recs)) != nullptr) {
+    while (!renamed && (r = BoxReaddir(recs)) != nullptr) {
       char rec[512], target[600];
       if (!isRecordingName(r->d_name) || !FolderPath(r->d_name, rec, sizeof rec)) continue;
       FILE *f = OpenBox(rec);
@@ -544,7 +506,7 @@ bool RCN_RecoverNav(void) {
       if (!match) continue;
       snprintf(target, sizeof target, "%s.nav", rec);
       // A recording that has its nav keeps it; another may still fit.
-      if (strlen(target) >= BOX_PATH_SIZE || BoxExists(target)) continue;
+      if (strlen(target) >= BOX_PATH_SIZE || NameTaken(target)) continue;
       WriteLogf("  ...renaming to '%s'", target);
       renamed = HDD_RenameNoReplace(path, target);
       if (!renamed) WriteLogf("  ...renaming failed");

@@ -1,11 +1,14 @@
 // Helpers shared inside the font family.
 #include "lib/font/font_impl.h"
 
+#include "lib/bytes/bytes.h"
 #include "lib/osdmenu/osdmenu.h"
 
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/boxfile.h"
 
 // The program's name from its identification block (absent outside the plug-in).
 extern "C" const char TAP_ProgramName[64] __attribute__((weak));
@@ -19,7 +22,7 @@ uint64_t FontFileSize(int fd) {
 int FontReadAll(int fd, void *buffer, size_t size) {
   byte *p = (byte *)buffer;
   while (size > 0) {
-    ssize_t n = read(fd, p, size);
+    ssize_t n = BoxRead(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 0;
     p += n;
@@ -32,7 +35,7 @@ const byte *FontFindDef(const UCFont *font, dword unicode) {
   if (!font || !font->FontDef) return nullptr;
   for (int32_t i = 0; i < font->NrDefs; i++) {
     const byte *def = font->FontDef + (size_t)i * UFNT_DEF_SIZE;
-    if (FontGetLE32(def + UFNT_DEF_OFF_CODEPOINT) == unicode) return def;
+    if (GetLE32(def + UFNT_DEF_OFF_CODEPOINT) == unicode) return def;
   }
   return nullptr;
 }
