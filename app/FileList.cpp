@@ -10,7 +10,7 @@
 
 #include "app/InfTools.h"
 #include "app/Log.h"
-#include "app/Morvantide.h"
+#include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "app/TSTools.h"
 #include "app/Tools.h"
@@ -28,8 +28,6 @@ static const char kADFolder[] = "/mnt/hd/DataFiles/AutoDescramble";
 static const char kTimeShiftFolder[] = "/mnt/hd/DataFiles/TimeShift";
 // The folder of the two lists.
 static const char kWorkFolder[] = "/mnt/hd/tmp";
-
-static char FileListLog[512];
 
 // The find command of the pass. Paths are mapped and quoted, so a box root or
 // folder name cannot change the command.
@@ -135,9 +133,7 @@ int FileListShouldList(const char *path, uint8_t flags, byte Scanned, byte DoNot
     if (flags & DoADMove) return 1;
     if (isCIPRec(path)) {
       if (!Scanned && !DoNotScan) {
-        snprintf(FileListLog, sizeof FileListLog, "'%s' might be a CI+ recording. Ignoring it.",
-                 path);
-        WriteLog(FileListLog);
+        WriteLogf("'%s' might be a CI+ recording. Ignoring it.", path);
         SetMvtScannedFlag(path);
       }
       return 0;
@@ -154,9 +150,7 @@ static void RepairTimeStamp(const char *path) {
   if (!HDD_RepairTimeStamp(path, &repaired)) return;
   char when[TIMEFORMAT_SIZE];
   TimeFormat(repaired, 0, 4, when);
-  snprintf(FileListLog, sizeof FileListLog, "Corrected file time stamp of '%s' to %s", path,
-           when);
-  WriteLog(FileListLog);
+  WriteLogf("Corrected file time stamp of '%s' to %s", path, when);
 }
 
 // Repairs an invalid file name in place and logs the new name, so that the
@@ -165,9 +159,7 @@ static void RepairFileName(char *path) {
   char before[BOX_PATH_SIZE];
   snprintf(before, sizeof before, "%s", path);
   if (!FixInvalidFileName(path) || strcmp(before, path) == 0) return;
-  char line[2 * BOX_PATH_SIZE + 32];
-  snprintf(line, sizeof line, "Corrected file name '%s' to '%s'", before, path);
-  WriteLog(line);
+  WriteLogPathsf("Corrected file name '%s' to '%s'", before, path);
 }
 
 // Repairs one recording and decides on it; 1 when it was listed.
@@ -203,21 +195,18 @@ static int HandleRecording(char *path, FILE *out, char *lastFolder) {
   }
   if (StateDebug) {
     WriteLog(path);
-    snprintf(FileListLog, sizeof FileListLog,
-             "  ...Crypt=%d, mvt_HasBeenScanned=%d, iqt_DoNotScan=%d, tw_HasBeenStripped=%d, "
-             "tw_ToBeStripped=%d, tw_ScrambledPackets=%d",
-             crypt, S ? 1 : 0, D ? 1 : 0, stripped ? 1 : 0, toStrip ? 1 : 0, scrambled ? 1 : 0);
-    WriteLog(FileListLog);
+    WriteLogf(
+        "  ...Crypt=%d, mvt_HasBeenScanned=%d, iqt_DoNotScan=%d, tw_HasBeenStripped=%d, "
+        "tw_ToBeStripped=%d, tw_ScrambledPackets=%d",
+        crypt, S ? 1 : 0, D ? 1 : 0, stripped ? 1 : 0, toStrip ? 1 : 0, scrambled ? 1 : 0);
   }
   ClearTSFlag(path);
 
   uint8_t flags = FileListFlags(path, crypt, S, D, stripped, toStrip);
   if (StateDebug) {
-    snprintf(FileListLog, sizeof FileListLog,
-             "  ...DoQuorrelScan=%d, DoNavScan=%d, DoADMove=%d, DoStrip=%d",
-             (flags & DoQuorrelScan) ? 1 : 0, (flags & DoNavScan) ? 1 : 0,
-             (flags & DoADMove) ? 1 : 0, (flags & DoStrip) ? 1 : 0);
-    WriteLog(FileListLog);
+    WriteLogf("  ...DoQuorrelScan=%d, DoNavScan=%d, DoADMove=%d, DoStrip=%d",
+              (flags & DoQuorrelScan) ? 1 : 0, (flags & DoNavScan) ? 1 : 0,
+              (flags & DoADMove) ? 1 : 0, (flags & DoStrip) ? 1 : 0);
   }
   if (!FileListShouldList(path, flags, S, D)) return 0;
   // The state machine reads lines of at most 511 characters.
@@ -277,9 +266,7 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
     // out of the disk, so every folder below the disk must be a real one and
     // the recording a regular file.
     if (!BoxIsRegularFile(line)) {
-      snprintf(FileListLog, sizeof FileListLog,
-               "Skipped '%s': not a regular file reached without a link", line);
-      WriteLog(FileListLog);
+      WriteLogf("Skipped '%s': not a regular file reached without a link", line);
       continue;
     }
     if (HandleRecording(line, out, lastFolder))
@@ -299,15 +286,12 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
   int found = listed + skipped;
   if (!written) {
     BoxUnlink(FILELIST_PROCESS);
-    snprintf(FileListLog, sizeof FileListLog,
-             "Failed to %s: %d file%s found, none processed in this run",
-             readWhole ? "write the process list" : "read the file list", found,
-             found == 1 ? "" : "s");
-    WriteLog(FileListLog);
+    WriteLogf("Failed to %s: %d file%s found, none processed in this run",
+              readWhole ? "write the process list" : "read the file list", found,
+              found == 1 ? "" : "s");
     return 0;
   }
-  snprintf(FileListLog, sizeof FileListLog, "%d file%s found, %d file%s marked for Mvt processing.",
-           found, found == 1 ? "" : "s", listed, listed == 1 ? "" : "s");
-  WriteLog(FileListLog);
+  WriteLogf("%d file%s found, %d file%s marked for Mvt processing.", found, found == 1 ? "" : "s",
+            listed, listed == 1 ? "" : "s");
   return 1;
 }

@@ -54,9 +54,7 @@ static int ReadField(const char *path, size_t offset, byte *out, size_t n) {
   }
   if (f) fclose(f);
   if (!ok && !missing) {
-    char line[BOX_PATH_SIZE + 48];
-    snprintf(line, sizeof line, "Failed to read the header of '%s'", path);
-    WriteLog(line);
+    WriteLogPathsf("Failed to read the header of '%s'", path);
   }
   return ok;
 }
@@ -81,9 +79,7 @@ static int EndUpdate(const char *path, FILE *f, int ok) {
   ok = !BoxFerror(f) && ok;
   if (fclose(f) != 0) ok = 0;
   if (!ok) {
-    char line[BOX_PATH_SIZE + 48];
-    snprintf(line, sizeof line, "Failed to update the header of '%s'", path);
-    WriteLog(line);
+    WriteLogPathsf("Failed to update the header of '%s'", path);
   }
   return ok;
 }
@@ -91,9 +87,7 @@ static int EndUpdate(const char *path, FILE *f, int ok) {
 // A header that is there but could not be opened for update: told, 0.
 static int OpenFailed(const char *path, int missing) {
   if (missing) return 1;
-  char line[BOX_PATH_SIZE + 48];
-  snprintf(line, sizeof line, "Failed to update the header of '%s'", path);
-  WriteLog(line);
+  WriteLogPathsf("Failed to update the header of '%s'", path);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "app/Log.h"
 
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -20,6 +21,8 @@ pthread_mutex_t LogMutex = PTHREAD_MUTEX_INITIALIZER;
 static const char kLogPath[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvantide.log";
 static const char kSettingsDir[] = "/mnt/hd/ProgramFiles/Settings";
 static const char kLogDir[] = "/mnt/hd/ProgramFiles/Settings/Morvantide";
+// Room of a WriteLogPathsf line, its terminator included.
+constexpr size_t kPathsLineSize = 2 * BOX_PATH_SIZE + 64;
 
 // Writes all of len bytes to fd; 1 on success. The log's writes bypass the
 // fault hook of the file calls: the log is where their failures are told.
@@ -95,9 +98,30 @@ void WriteLog(const char *text) {
   pthread_mutex_unlock(&LogMutex);
 }
 
-void LogReplacedWorkFile(const char *boxPath, int folder) {
-  char line[BOX_PATH_SIZE + 80];
-  snprintf(line, sizeof line, "'%s' was not a %s and has been replaced by a new one",
-           boxPath ? boxPath : "", folder ? "folder" : "regular file");
+// Formats into size bytes (at most kPathsLineSize) on the caller's stack and
+// logs the line; a format the C library refuses logs an empty line.
+static void WriteLogv(size_t size, const char *format, va_list args) {
+  char line[kPathsLineSize];
+  if (size > sizeof line) size = sizeof line;
+  if (vsnprintf(line, size, format, args) < 0) line[0] = '\0';
   WriteLog(line);
+}
+
+void WriteLogf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteLogv(LOG_LINE_SIZE, format, args);
+  va_end(args);
+}
+
+void WriteLogPathsf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteLogv(kPathsLineSize, format, args);
+  va_end(args);
+}
+
+void LogReplacedWorkFile(const char *boxPath, int folder) {
+  WriteLogPathsf("'%s' was not a %s and has been replaced by a new one", boxPath ? boxPath : "",
+                 folder ? "folder" : "regular file");
 }

@@ -33,27 +33,15 @@
 #include "recover/RCNRecover.h"
 #include "strip/Trimweller.h"
 
-// ---------------------------------------------------------------- program-wide state
-dword CurrentState = STATE_Idle;
-int SuppressOSD = 0;
+// ---------------------------------------------------------------- the core's own state
 int DoubleClick = 0;
 dword OSDHideTick = 0;
 int doShutdown = 0;
 int doStopNext = 0;
 
 int LastState = STATE_Exit;
-char CurrentFile[512];
-uint8_t CurrentFileFlags = 0;
-int CurrentFileToProcess = -1;
-int NrOfFilesToProcess = 0;
-uint64_t TotalFileSize = 0;
-uint64_t FileSizeProcessed = 0;
 FILE *fFileList = nullptr;
 int DisplayFileSize = 0;
-int TrimwellAvail = 0;
-char LogString[512];
-
-TYPE_ThreadCommRCN ThreadCommRCN;
 
 // Paths the state machine and start-up use (box paths; mapped before use).
 static const char kBusyboxPath[] = "/mnt/hd/ProgramFiles/busybox";
@@ -94,10 +82,9 @@ static int isNormalViewing(dword mainState, dword subState) {
 static void LogLangFormat(int number, const char *conversions, const char *text) {
   const char *format = LangGetString((dword)number);
   if (LangFormatIs(format, conversions))
-    snprintf(LogString, sizeof LogString, format, text);
+    WriteLogf(format, text);
   else
-    snprintf(LogString, sizeof LogString, "%s", text);
-  WriteLog(LogString);
+    WriteLogf("%s", text);
 }
 
 // Opens the progress window for ticks ticks from now, unless the window is
@@ -147,9 +134,7 @@ static void State_RCN(dword now) {
   int rc = pthread_create(&ScanThreadID, nullptr, RCN_Recover, nullptr);
   if (rc != 0) {
     ThreadCommRCN.ThreadRunning.store(0);
-    snprintf(LogString, sizeof LogString, "  ...failed to create the RCN thread: %s",
-             strerror(rc));
-    WriteLog(LogString);
+    WriteLogf("  ...failed to create the RCN thread: %s", strerror(rc));
     CurrentState = ADFCEnabled ? STATE_ADFC : STATE_BuildFileList;
     return;
   }
@@ -271,10 +256,8 @@ static void State_TrimwellerInit(dword now) {
   (void)now;
   CurrentState = STATE_MvtNextFile;
   if (!(CurrentFileFlags & DoStrip)) return;
-  snprintf(LogString, sizeof LogString, "  ...Stripping (filler%s%s%s)",
-           TrimwellStripEPG ? ", EPG" : "", TrimwellStripTeletext ? ", TTX" : "",
-           TrimwellKeepSubtitles ? ", subtitle->.srt" : "");
-  WriteLog(LogString);
+  WriteLogf("  ...Stripping (filler%s%s%s)", TrimwellStripEPG ? ", EPG" : "",
+            TrimwellStripTeletext ? ", TTX" : "", TrimwellKeepSubtitles ? ", subtitle->.srt" : "");
   if (Trimweller_Launch(CurrentFile, TrimwellStripEPG, TrimwellStripTeletext,
                         TrimwellKeepSubtitles)) {
     NextUpdate = 0;
@@ -409,22 +392,6 @@ void StateMachine(void) {
   if (isOSDVisible() && OSDHideTick < now) HideOSD();
 
   if (CurrentState <= STATE_Exit && kStateActions[CurrentState]) kStateActions[CurrentState](now);
-}
-
-// ---------------------------------------------------------------- helpers
-int LangFormatIs(const char *format, const char *conversions) {
-  if (format == nullptr || conversions == nullptr) return 0;
-  const char *want = conversions;
-  for (const char *p = format; *p; p++) {
-    if (*p != '%') continue;
-    p++;
-    if (*p == '%') continue;
-    // Flags, width and precision, but no '*' (it would read an argument).
-    while (*p && strchr("-+ #0123456789.", *p)) p++;
-    if (*p == '\0' || *p != *want) return 0;
-    want++;
-  }
-  return *want == '\0';
 }
 
 // ---------------------------------------------------------------- start-up helpers
@@ -664,9 +631,8 @@ int MorvantideMain(void) {
   if (QuorrelEnabled == 2) LoadCaskwardenINI();
 
   dword sysId = TAP_GetSystemId();
-  TAP_SPrint(LogString, "SysID=%d(%s), Firmware=0x%4.4x", (int)sysId,
-             GetToppyString((word)(sysId & 0xFFFF)), (unsigned)TAP_GetVersion());
-  WriteLog(LogString);
+  WriteLogf("SysID=%d(%s), Firmware=0x%4.4x", (int)sysId, GetToppyString((word)(sysId & 0xFFFF)),
+            (unsigned)TAP_GetVersion());
 
   if (!Checkbusybox()) {
     WriteLog("busybox is missing!");
@@ -690,12 +656,10 @@ int MorvantideMain(void) {
         WriteLog("AutoDescramble folder cannot be created: no recording is moved there in this run");
     }
     HDD_TAP_PopDir();
-    TAP_SPrint(LogString, "AutoDescrambleTimeStart = %2.2d%2.2d",
-               (int)(AutoDescrambleTimeStart >> 8), (int)(AutoDescrambleTimeStart & 0xFF));
-    WriteLog(LogString);
-    TAP_SPrint(LogString, "AutoDescrambleTimeEnd   = %2.2d%2.2d",
-               (int)(AutoDescrambleTimeEnd >> 8), (int)(AutoDescrambleTimeEnd & 0xFF));
-    WriteLog(LogString);
+    WriteLogf("AutoDescrambleTimeStart = %2.2d%2.2d", (int)(AutoDescrambleTimeStart >> 8),
+              (int)(AutoDescrambleTimeStart & 0xFF));
+    WriteLogf("AutoDescrambleTimeEnd   = %2.2d%2.2d", (int)(AutoDescrambleTimeEnd >> 8),
+              (int)(AutoDescrambleTimeEnd & 0xFF));
   }
   if (ADFCEnabled) WriteLog("ADFC enabled.");
   if (SuppressOSD) WriteLog("OSD will be suppressed");

@@ -8,7 +8,7 @@
 #include <stdio.h>
 
 #include "app/Log.h"
-#include "app/Morvantide.h"
+#include "app/ProgramState.h"
 #include "lib/ini/ini.h"
 #include "lib/path/path.h"
 #include "osd/OSD.h"

@@ -89,19 +89,15 @@ int MoveToAutoDescramble(const char *path) {
   folder[n] = '\0';
   // A link in the folder's place would carry the recording out of the disk.
   if (!BoxIsRealFolder(AUTODESCRAMBLE_DIR)) {
-    char line[BOX_PATH_SIZE + 64];
-    snprintf(line, sizeof line, "  ...'%.*s' is not a real folder: not moved",
-             (int)(sizeof AUTODESCRAMBLE_DIR - 2), AUTODESCRAMBLE_DIR);
-    WriteLog(line);
+    WriteLogf("  ...'%.*s' is not a real folder: not moved", (int)(sizeof AUTODESCRAMBLE_DIR - 2),
+              AUTODESCRAMBLE_DIR);
     return 0;
   }
   // The folder is given with its '/', so that a missing folder makes the move
   // fail instead of reading the name as a file in the parent folder.
   if (!HDD_Move(slash + 1, folder, AUTODESCRAMBLE_DIR)) {
     // Told, so that a recording left in its place is not taken for moved.
-    char line[BOX_PATH_SIZE + 64];
-    snprintf(line, sizeof line, "  ...failed to move '%s' to AutoDescramble", path);
-    WriteLog(line);
+    WriteLogPathsf("  ...failed to move '%s' to AutoDescramble", path);
     return 0;
   }
   return 1;

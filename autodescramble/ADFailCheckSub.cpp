@@ -151,9 +151,7 @@ static int MakeBoxDir(const char *boxPath) {
   if (BoxFileId(boxPath, nullptr, nullptr)) {
     // A file there simply makes the move fail; a link is worth a word.
     if (BoxIsRegularFile(boxPath)) return 0;
-    char line[BOX_PATH_SIZE + 64];
-    snprintf(line, sizeof line, "'%s' is not a real folder: nothing is moved there", boxPath);
-    WriteLog(line);
+    WriteLogPathsf("'%s' is not a real folder: nothing is moved there", boxPath);
     return 0;
   }
   return BoxMakeFolder(boxPath, 0777, nullptr);
@@ -285,9 +283,7 @@ static void StepADDirFileCount(void) {
   if (!BoxIsRealFolder(path)) {
     // A link there would make recordings out of the disk take part.
     if (BoxFileId(path, nullptr, nullptr)) {
-      char line[BOX_PATH_SIZE + 64];
-      snprintf(line, sizeof line, "'%s' is not a real folder: ADFC checks nothing", path);
-      WriteLog(line);
+      WriteLogPathsf("'%s' is not a real folder: ADFC checks nothing", path);
     }
     ADFCState = ADFC_Done;
     return;
@@ -370,10 +366,8 @@ static void DecideGroup(int first, dword best, int kept, int tries) {
   if (kept < 0) return;
   const ADFCFileEntry *orig = &ADFCFileList[first];
   int group = orig->Group;
-  char line[512];
   if (best <= (dword)ADFCMaxTimeDiff) {
-    snprintf(line, sizeof line, "ADFC finished, keeping '%s'", ADFCFileList[kept].InfName);
-    WriteLog(line);
+    WriteLogf("ADFC finished, keeping '%s'", ADFCFileList[kept].InfName);
     int keepOriginal = 0;
     if (KeepOriginEnabled) {
       if (ADFCMoveDone(group)) {
@@ -389,8 +383,7 @@ static void DecideGroup(int first, dword best, int kept, int tries) {
     else
       ADFCDeleteFiles(group, kept);
   } else if (tries >= ADFCMaxTries) {
-    snprintf(line, sizeof line, "ADFC failed for '%s'", orig->InfName);
-    WriteLog(line);
+    WriteLogf("ADFC failed for '%s'", orig->InfName);
     ADFCMoveFailed(group);
   }
 }

@@ -28,7 +28,6 @@ static_assert(INF_STARTTIME < INF_DURATIONMIN && INF_DURATIONMIN + 2 == AD_INF_H
 constexpr size_t EEPROM_PREPADDING = 33;
 constexpr size_t EEPROM_POSTPADDING = 34;
 
-static char ADLog[512];
 
 // Minutes from 00:00 to a time of day as hour * 256 + minute.
 static int MinuteOfDay(dword hourMinute) {
@@ -63,9 +62,8 @@ static void LogTimerSet(dword start, int duration) {
   word year = 0;
   byte month = 0, day = 0, weekDay = 0;
   TAP_ExtractMjd(TFDate(start), &year, &month, &day, &weekDay);
-  TAP_SPrint(ADLog, "AD: Timer set to %d-%2.2d-%2.2d %2.2d:%2.2d, %d minutes", (int)year, (int)month, (int)day,
-             (int)TFHour(start), (int)TFMinute(start), duration);
-  WriteLog(ADLog);
+  WriteLogf("AD: Timer set to %d-%2.2d-%2.2d %2.2d:%2.2d, %d minutes", (int)year, (int)month,
+            (int)day, (int)TFHour(start), (int)TFMinute(start), duration);
 }
 
 int DataGetTimerPadding(int *pre, int *post) {
@@ -231,16 +229,14 @@ void ADGetFolderDetails(FlashADInfo *plan, int slotLength, int windowLength, int
         snprintf(plan->FileNames[plan->FileCount], FLASHAD_NAME_SIZE, "%s", e->FileName);
         plan->FileCount++;
         sum += e->DurationMin;
-        TAP_SPrint(ADLog, "AD: '%s' (%d') added to the list", e->FileName, (int)e->DurationMin);
-        WriteLog(ADLog);
+        WriteLogf("AD: '%s' (%d') added to the list", e->FileName, (int)e->DurationMin);
         if (plan->FileCount >= AD_MAX_FILES) break;
       } else {
-        TAP_SPrint(ADLog, "AD: '%s' (%d') skipped due to slot constraints", e->FileName, (int)e->DurationMin);
-        WriteLog(ADLog);
+        WriteLogf("AD: '%s' (%d') skipped due to slot constraints", e->FileName,
+                  (int)e->DurationMin);
         if (windowLength < e->DurationMin) {
-          TAP_SPrint(ADLog, "AD: WARNING: the above file is longer than the allowed AD time slot (%d')!",
-                     windowLength);
-          WriteLog(ADLog);
+          WriteLogf("AD: WARNING: the above file is longer than the allowed AD time slot (%d')!",
+                    windowLength);
         }
         if (ADTimerModeAuto) {
           WriteLog("AD: no other file can be processed due to AD automatic mode");
@@ -266,8 +262,7 @@ static int ADFindPlan(dword windowStart, dword windowEnd, FlashADInfo *plan, dwo
   *noFiles = 0;
   int length = 0;
   if (!ADBuildTimerSlotList(windowStart, windowEnd, start, &length)) return 0;
-  TAP_SPrint(ADLog, "AD: Largest available slot = %d minutes", length);
-  WriteLog(ADLog);
+  WriteLogf("AD: Largest available slot = %d minutes", length);
   ADGetFolderDetails(plan, length, ADWindowLength(windowStart, windowEnd), total);
   if (plan->FileCount == 0) {
     *noFiles = 1;
@@ -376,8 +371,9 @@ void ADDisplaySlotList(void) {
   CallTraceEnter("ADDisplaySlotList");
   static const char kLetters[] = ".CtA";
   for (int line = 0; line < 8; line++) {
-    TAP_SPrint(ADLog, "%02dh: ", line * 6);
-    char *p = ADLog + strlen(ADLog);
+    char text[LOG_LINE_SIZE];
+    TAP_SPrint(text, "%02dh: ", line * 6);
+    char *p = text + strlen(text);
     for (int group = 0; group < 6; group++) {
       if (group) *p++ = ' ';
       for (int k = 0; k < 12; k++) {
@@ -386,7 +382,7 @@ void ADDisplaySlotList(void) {
       }
     }
     *p = '\0';
-    WriteLog(ADLog);
+    WriteLog(text);
   }
   WriteLog("C=AD core time, t=timer, A=AD timer");
   CallTraceExit();
@@ -412,8 +408,7 @@ int isADTimeFrame(void) {
   static FlashADInfo plan;
   if (!FlashADGetInfo(&plan) || plan.StartTime == 0) return 0;
   int diff = abs(TimeDiff(Now(nullptr), plan.StartTime));
-  TAP_SPrint(ADLog, "Time diff to next AD Timer = %d'", diff);
-  WriteLog(ADLog);
+  WriteLogf("Time diff to next AD Timer = %d'", diff);
   return diff < 5 ? 1 : 0;
 }
 
@@ -462,8 +457,7 @@ void LoadCaskwardenINI(void) {
   AutoDescrambleTimeStart = start;
   AutoDescrambleTimeEnd = end;
   if (start != generalStart || end != generalEnd) {
-    TAP_SPrint(ADLog, "AD: using exception for day %d: %4.4x - %4.4x", d, (unsigned)start, (unsigned)end);
-    WriteLog(ADLog);
+    WriteLogf("AD: using exception for day %d: %4.4x - %4.4x", d, (unsigned)start, (unsigned)end);
   }
   ADTimerModeAuto = 0;
   INICloseFile();

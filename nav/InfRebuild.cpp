@@ -21,8 +21,6 @@
 #include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
-static char DebugStringThread[512];
-
 // ---------------------------------------------------------------- constants
 constexpr int INFR_BLOCK_PACKETS = 30000;  // packets per read, one buffer for all reads
 constexpr int INFR_MIDDLE_BLOCKS = 10;     // reads from the middle while looking for the event
@@ -61,8 +59,8 @@ static void LineAppend(char *line, size_t size, const char *fmt, unsigned value)
 // ---------------------------------------------------------------- PMT
 void AnalyzePMT(const byte *Unit, int32_t UnitLength, byte *Image) {
   if (Unit == nullptr || Image == nullptr || UnitLength <= 0) return;
-  char *line = DebugStringThread;
-  const size_t size = sizeof DebugStringThread;
+  char line[LOG_LINE_SIZE];
+  const size_t size = sizeof line;
   word pmtPid = GetLE16(Image + INF_PMTPID);
   snprintf(line, size, "  ...PMTPID=0x%4.4x", pmtPid);
 
@@ -149,11 +147,13 @@ static size_t ConvertText(const byte *src, size_t n, char *work) {
 // Logs "  ...event = '%s'" with control characters shown as blanks, so that a
 // broadcast text cannot split or forge log lines.
 static void LogEventText(const char *text) {
-  // A long event text is cut at the end of the log line.
-  if (snprintf(DebugStringThread, sizeof DebugStringThread, "  ...event = '%s'", text) < 0) return;
-  for (char *c = DebugStringThread; *c; c++)
+  // A long event text is cut at the end of the log line; more than a line
+  // holds need not be cleaned.
+  char clean[LOG_LINE_SIZE];
+  snprintf(clean, sizeof clean, "%s", text);
+  for (char *c = clean; *c; c++)
     if ((unsigned char)*c < 0x20) *c = ' ';
-  WriteLog(DebugStringThread);
+  WriteLogf("  ...event = '%s'", clean);
 }
 
 // Fills the event fields from one running event's short event descriptor
@@ -246,11 +246,6 @@ static bool IsPmtStart(const byte *p) {
   return true;
 }
 
-static void LogLine(const char *fmt, int value) {
-  snprintf(DebugStringThread, sizeof DebugStringThread, fmt, value);
-  WriteLog(DebugStringThread);
-}
-
 static void PrepareImage(byte *Image) {
   memset(Image, 0, INF_SIZE);
   memcpy(Image + INF_HEADERMAGIC, INF_MAGIC, sizeof INF_MAGIC);
@@ -338,7 +333,7 @@ static int StartTable(PSBuffer *Table, word Pid, const char *failure) {
 static int ReadPmtStep(InfScan *S, byte *Image, dword *StartPCR) {
   size_t got = ReadUnits(S->File, S->Buffer, S->Unit, INFR_BLOCK_PACKETS);
   if (got < S->BlockSize) {
-    LogLine("  ...failed to read the first %d TS packets.", INFR_BLOCK_PACKETS);
+    WriteLogf("  ...failed to read the first %d TS packets.", INFR_BLOCK_PACKETS);
     RebuildMayRetry = BoxFerror(S->File);
     return 0;
   }
@@ -430,7 +425,7 @@ static int ReadDurationStep(InfScan *S, dword Packets, dword StartPCR, dword Fil
   fclose(S->File);
   S->File = nullptr;
   if (got < S->BlockSize) {
-    LogLine("  ...failed to read the last %d TS packets.", INFR_BLOCK_PACKETS);
+    WriteLogf("  ...failed to read the last %d TS packets.", INFR_BLOCK_PACKETS);
     return 0;
   }
   // The last PCR of the window, so that the duration reaches the end.
@@ -445,9 +440,7 @@ static int ReadDurationStep(InfScan *S, dword Packets, dword StartPCR, dword Fil
     dword D = DeltaPCR(StartPCR, endPCR);
     durMin = (int)(D / 60000);
     durSec = (int)((D / 1000) % 60);
-    snprintf(DebugStringThread, sizeof DebugStringThread, "  ...duration = %2.2d' %2.2d\"",
-             durMin, durSec);
-    WriteLog(DebugStringThread);
+    WriteLogf("  ...duration = %2.2d' %2.2d\"", durMin, durSec);
   } else {
     WriteLog("  ...duration calculation failed (missing PCR). Using 120 minutes.");
     durMin = INFR_DEFAULT_MINUTES;
@@ -463,8 +456,7 @@ static int ReadDurationStep(InfScan *S, dword Packets, dword StartPCR, dword Fil
 int FixInfFile(const char *RecPath) {
   RebuildMayRetry = 0;
   if (RecPath == nullptr || RecPath[0] == '\0') return 0;
-  snprintf(DebugStringThread, sizeof DebugStringThread, "Missing INF '%s'", RecPath);
-  WriteLog(DebugStringThread);
+  WriteLogf("Missing INF '%s'", RecPath);
 
   byte Image[INF_SIZE];
   PrepareImage(Image);
@@ -485,7 +477,7 @@ int FixInfFile(const char *RecPath) {
   S.BlockSize = (dword)INFR_BLOCK_PACKETS * S.Unit;
   S.Buffer = (byte *)TAP_MemAlloc(S.BlockSize);
   if (S.Buffer == nullptr) {
-    LogLine("  ...failed to allocate a buffer for %d bytes.", (int)S.BlockSize);
+    WriteLogf("  ...failed to allocate a buffer for %d bytes.", (int)S.BlockSize);
     fclose(S.File);
     RebuildMayRetry = 1;
     return 0;

@@ -56,8 +56,6 @@ int Shared64Load(const TYPE_Shared64 *Shared, uint64_t *Value) {
   return 0;
 }
 
-static char DebugStringThread[512];
-
 void ClearThreadCommMvt(void) {
   TYPE_ThreadCommMvt &t = ThreadCommMvt;
   memset(t.FileName, 0, sizeof t.FileName);
@@ -101,9 +99,8 @@ void ExtractGenericData(const char *RecPath) {
   ThreadCommMvt.Is192 = is192ByteTS(RecPath, nullptr) ? 1 : 0;
   ThreadCommMvt.IsHD = isHDbyINF(RecPath) ? 1 : 0;
   VPID = 0;
-  snprintf(DebugStringThread, sizeof DebugStringThread, "  ...192=%s, HD=%s",
-           ThreadCommMvt.Is192 ? "yes" : "no", ThreadCommMvt.IsHD ? "yes" : "no");
-  WriteLog(DebugStringThread);
+  WriteLogf("  ...192=%s, HD=%s", ThreadCommMvt.Is192 ? "yes" : "no",
+            ThreadCommMvt.IsHD ? "yes" : "no");
 }
 
 // First and last offset inside a packet at which a video PES start code
@@ -188,27 +185,21 @@ void ActivateNewNav(const char *RecPath) {
     // leaves the recording without any nav.
     if (BoxRename(mvt, nav)) {
       HDD_RepairTimeStamp(nav, nullptr);
-      snprintf(DebugStringThread, sizeof DebugStringThread,
-               "  ...%s nav successfully created (%d records).", ThreadCommMvt.IsHD ? "HD" : "SD",
-               (int)ThreadCommMvt.NavRecords);
+      WriteLogf("  ...%s nav successfully created (%d records).", ThreadCommMvt.IsHD ? "HD" : "SD",
+                (int)ThreadCommMvt.NavRecords);
     } else {
       BoxUnlink(mvt);
-      NavLogPath("  ...failed to rename the nav file '%s'", mvt);
-      return;
+      WriteLogf("  ...failed to rename the nav file '%s'", mvt);
     }
   } else {
     BoxUnlink(mvt);
-    snprintf(DebugStringThread, sizeof DebugStringThread,
-             "  ...new nav has less records than the old one (%d). Keeping the old nav.",
-             (int)ThreadCommMvt.NavRecords);
+    WriteLogf("  ...new nav has less records than the old one (%d). Keeping the old nav.",
+              (int)ThreadCommMvt.NavRecords);
   }
-  WriteLog(DebugStringThread);
 }
 
 // ---------------------------------------------------------------- the state machine's side
 // Everything below runs on the firmware's thread.
-static char JobLogString[512];
-
 constexpr dword PROGRESS_TICKS = 20;  // window and console at most every 0.2 s
 constexpr dword TICKS_PER_SECOND = 100;
 
@@ -223,9 +214,7 @@ int StartNavThread(const char *RecPath, pthread_t *Thread) {
   int rc = pthread_create(&id, nullptr, GenerateNAV, nullptr);
   if (rc != 0) {
     ThreadCommMvt.ThreadRunning = 0;
-    snprintf(JobLogString, sizeof JobLogString, "  ...failed to create the MVT thread: %s",
-             strerror(rc));
-    WriteLog(JobLogString);
+    WriteLogf("  ...failed to create the MVT thread: %s", strerror(rc));
     return 0;
   }
   // Never joined: the thread's last action is clearing ThreadRunning.
@@ -243,8 +232,7 @@ void NavJobProgress(dword now, int *DisplayFileSize, dword *NextUpdate, char *La
       Shared64Load(&ThreadCommMvt.FileSize, &fileSize) && fileSize != 0) {
     *DisplayFileSize = 0;
     FileSizeToString(fileSize, size);
-    snprintf(JobLogString, sizeof JobLogString, "  ...Size=%s", size);
-    WriteLog(JobLogString);
+    WriteLogf("  ...Size=%s", size);
   }
   if (!NextUpdate || *NextUpdate >= now) return;
   uint64_t position = 0;
@@ -252,8 +240,9 @@ void NavJobProgress(dword now, int *DisplayFileSize, dword *NextUpdate, char *La
   FileSizeToString(position, size);
   if (LastSizeString && strcmp(size, LastSizeString) != 0) {
     snprintf(LastSizeString, 24, "%s", size);
-    snprintf(JobLogString, sizeof JobLogString, "  ...processing=%s\r", size);
-    PrintNet(JobLogString);
+    char line[48];
+    snprintf(line, sizeof line, "  ...processing=%s\r", size);
+    PrintNet(line);
   }
   if (TotalFileSize >= (1ull << 20)) {
     dword done = (dword)(FileSizeProcessed >> 20) + (dword)(position >> 20);
@@ -290,20 +279,14 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
   } else {
     char size[24];
     SetCryptFlag(RecPath, 0);
-    snprintf(JobLogString, sizeof JobLogString, "  ...Play time: %ss",
-             GetTimeString(0, (dword)playMs));
-    WriteLog(JobLogString);
+    WriteLogf("  ...Play time: %ss", GetTimeString(0, (dword)playMs));
     dword speed = seconds ? (dword)(processed >> 20) * 60 / seconds : 0;
     double ratio = seconds ? (double)(dword)playMs / (double)(dword)(seconds * 1000) : 0.0;
     FileSizeToString(processed, size);
-    snprintf(JobLogString, sizeof JobLogString,
-             "  ...Processed packets: %d, %s, %d MB/min, Ratio=%1.1fx", (int)t.VideoPackets, size,
-             (int)speed, ratio);
-    WriteLog(JobLogString);
+    WriteLogf("  ...Processed packets: %d, %s, %d MB/min, Ratio=%1.1fx", (int)t.VideoPackets, size,
+              (int)speed, ratio);
     FileSizeToString(unprocessed, size);
-    snprintf(JobLogString, sizeof JobLogString, "  ...Unprocessed packets: %d, %s",
-             (int)t.OtherPackets, size);
-    WriteLog(JobLogString);
+    WriteLogf("  ...Unprocessed packets: %d, %s", (int)t.OtherPackets, size);
   }
   uint64_t position = 0;
   Shared64Load(&t.FilePosition, &position);  // the thread has ended: always read

@@ -1,5 +1,7 @@
-// The nav job: the record shared with the nav-building thread, the thread body
-// and the helpers around the nav files.
+// The nav job from the state machine's side: the record it shares with the
+// nav-building thread, the thread body that picks the SD or HD generator, the
+// helpers around the nav files, and the steps that start, follow and finish a
+// job. The frame the generators run in is nav/NavJob.h.
 #pragma once
 
 #include <pthread.h>

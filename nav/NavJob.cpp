@@ -25,16 +25,8 @@ constexpr dword NAVJOB_MAX_NOPCR_CRYPTED = 1000;           // crypted packets be
 constexpr dword NAVJOB_MAX_CRYPT_BLOCKS = 31;              // the 31st block stops the job
 constexpr size_t NAVJOB_NAV_STDIO = 64 * 1024;             // output buffer of the temp nav
 
-static char DebugStringThread[512];
 static FILE *fNavOut = nullptr;  // the temporary nav while a job runs
 static int NavWriteFailed = 0;   // a record could not be written
-
-void NavLogPath(const char *fmt, const char *path) {
-  // A path too long for the line is logged cut.
-  if (snprintf(DebugStringThread, sizeof DebugStringThread, fmt, path) < 0)
-    DebugStringThread[0] = '\0';
-  WriteLog(DebugStringThread);
-}
 
 void NavSetOutput(FILE *Out) {
   fNavOut = Out;
@@ -118,11 +110,9 @@ static int CheckEncryption(const byte *Packet, const NavGenerator *Gen) {
     t.IgnoredCryptBlocks++;
     if (t.IgnoredCryptBlocks < NAVJOB_MAX_CRYPT_BLOCKS) {
       int ms = (int)DeltaPCR(t.CryptBlockStartPCR, t.LastPCR);
-      snprintf(DebugStringThread, sizeof DebugStringThread,
-               Gen->IsHD ? "  ...ignored a %dms encrypted block @ %s"
-                         : "  ...ignored a %4dms encrypted block @ %s",
-               ms, GetTimeString(t.FirstPCR, t.LastPCR));
-      WriteLog(DebugStringThread);
+      WriteLogf(Gen->IsHD ? "  ...ignored a %dms encrypted block @ %s"
+                          : "  ...ignored a %4dms encrypted block @ %s",
+                ms, GetTimeString(t.FirstPCR, t.LastPCR));
       t.CryptBlockStartPCR = 0;
     } else {
       WriteLog(Gen->IsHD ? "  ...too many ignored encrypted blocks."
@@ -165,7 +155,7 @@ static int NavJobOpen(const char *RecPath, NavJobFiles *J) {
   }
   J->Rec = BoxFopen(RecPath, "rb");
   if (!J->Rec) {
-    NavLogPath("  ...failed to open the rec file '%s'", RecPath);
+    WriteLogf("  ...failed to open the rec file '%s'", RecPath);
     return 0;
   }
   fseeko(J->Rec, 0, SEEK_END);
@@ -180,7 +170,7 @@ static int NavJobOpen(const char *RecPath, NavJobFiles *J) {
   J->Nav = nameOk ? BoxFcreateNew(J->NavBox, "w+", &replaced) : nullptr;
   if (replaced) LogReplacedWorkFile(J->NavBox, 0);
   if (!J->Nav) {
-    NavLogPath("  ...failed to open the nav file '%s'", J->NavBox);
+    WriteLogf("  ...failed to open the nav file '%s'", J->NavBox);
     return 0;
   }
   setvbuf(J->Nav, nullptr, _IOFBF, NAVJOB_NAV_STDIO);
@@ -248,9 +238,7 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
   WriteLog(Gen->StartLine);
   if (VPID == 0) {
     VPID = FindVPID(RecPath, nullptr);
-    snprintf(DebugStringThread, sizeof DebugStringThread, "  ...found video stream at PID 0x%4.4x",
-             VPID);
-    WriteLog(DebugStringThread);
+    WriteLogf("  ...found video stream at PID 0x%4.4x", VPID);
     if (VPID == 0) return 0;
   }
 
@@ -281,13 +269,13 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
     return 0;
   }
   if (ending == NAVJOB_READ_FAILED) {
-    NavLogPath("  ...failed to read the rec file '%s'", RecPath);
+    WriteLogf("  ...failed to read the rec file '%s'", RecPath);
     DeleteNewNav(RecPath);
     return 0;
   }
   if (!navOk) {
     // A nav that could not be written completely must not replace anything.
-    NavLogPath("  ...failed to write the nav file '%s'", J.NavBox);
+    WriteLogf("  ...failed to write the nav file '%s'", J.NavBox);
     DeleteNewNav(RecPath);
     return 0;
   }

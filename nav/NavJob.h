@@ -1,7 +1,8 @@
-// The job frame that both nav generators share: the packet loop over the
-// recording (reading, progress, stop and pause requests, PCR and encryption
-// rules, the section assembler) and the temporary nav file the generators
-// write their records to.
+// The nav job from the generators' side: the frame both generators run in,
+// the packet loop over the recording (reading, progress, stop and pause
+// requests, PCR and encryption rules, the section assembler), and the
+// temporary nav file they write their records to. The state machine's side is
+// nav/MvtSubs.h.
 #pragma once
 
 #include <stdint.h>
@@ -35,10 +36,6 @@ void NavSetOutput(FILE *Out);
 // Appends one record to the temporary nav file and counts it in
 // ThreadCommMvt.NavRecords. Only valid inside a generator's ScanUnit.
 void NavWriteRecord(const byte *Record, int Size);
-
-// Logs fmt with the one "%s" replaced by path (a long path is cut to fit the
-// 512-byte line).
-void NavLogPath(const char *fmt, const char *path);
 
 // Copies up to n bytes of Data[at..Length) into out and zero-fills the rest, so
 // that fixed-size header reads near the end of a unit stay inside it.

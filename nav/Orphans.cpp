@@ -16,8 +16,6 @@
 #include "lib/text/text.h"
 #include "platform/boxfile.h"
 
-static char DebugString[512];
-
 // Sidecar endings, the longest first so that ".cut.bak" is not read as ".bak".
 static const char *const kSidecarExt[] = {".cut.bak", ".inf", ".nav", ".cut", ".srt"};
 // Every extension a recording may carry.
@@ -57,9 +55,7 @@ void RemoveOrphans(const char *DirPath) {
   if (fd < 0) return;
   DIR *dir = BoxFdopendir(fd);
   if (!dir) {
-    if (snprintf(DebugString, sizeof DebugString, "Failed to read the folder '%s'", DirPath) < 0)
-      DebugString[0] = '\0';
-    WriteLog(DebugString);
+    WriteLogf("Failed to read the folder '%s'", DirPath);
     return;
   }
 
@@ -83,20 +79,13 @@ void RemoveOrphans(const char *DirPath) {
     rec[len - strlen(ext)] = '\0';
     if (RecordingExists(rec, sizeof rec)) continue;
 
-    // A line too long for the buffer is logged cut. One that could not go is
-    // told, and removed by a later run; a folder of such a name is no sidecar.
+    // A line too long for the log is cut. One that could not go is told, and
+    // removed by a later run; a folder of such a name is no sidecar.
     int removed = BoxUnlink(side);
     if (!removed && (errno == EISDIR || errno == ENOENT)) continue;
-    if (snprintf(DebugString, sizeof DebugString,
-                 removed ? "Removed orphaned '%s'" : "Failed to remove orphaned '%s'", side) < 0)
-      DebugString[0] = '\0';
-    WriteLog(DebugString);
+    WriteLogf(removed ? "Removed orphaned '%s'" : "Failed to remove orphaned '%s'", side);
   }
   // A listing cut short leaves orphans for a later run; it is told.
-  if (errno != 0) {
-    if (snprintf(DebugString, sizeof DebugString, "Failed to read the folder '%s'", DirPath) < 0)
-      DebugString[0] = '\0';
-    WriteLog(DebugString);
-  }
+  if (errno != 0) WriteLogf("Failed to read the folder '%s'", DirPath);
   closedir(dir);
 }

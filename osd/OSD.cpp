@@ -7,7 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "app/Morvantide.h"
+#include "app/ProgramState.h"
 #include "lib/font/font.h"
 #include "lib/lang/lang.h"
 #include "lib/osdmenu/osdmenu.h"

@@ -7,7 +7,6 @@
 #include "recover/RCNRecover.h"
 
 #include <dirent.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,24 +25,12 @@
 #include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
+TYPE_ThreadCommRCN ThreadCommRCN;
 RCN_SIDEntry *SIDTable = nullptr;
 int SIDTableCnt = 0;
 
 static const char kDataFiles[] = "/mnt/hd/DataFiles";
 static const char kLostAndFound[] = "/mnt/hd/lost+found";
-
-// Log lines of the recovery thread; the main thread's buffers are not touched.
-static char RCNLogLine[512];
-
-// Formats one line into the thread's buffer (cut at 511 bytes) and logs it.
-static void RCNLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static void RCNLog(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  vsnprintf(RCNLogLine, sizeof RCNLogLine, format, args);
-  va_end(args);
-  WriteLog(RCNLogLine);
-}
 
 // Offsets in a packet counted from its sync byte, for the first packet of an
 // SDT or PMT section right behind a zero pointer field.
@@ -307,7 +294,7 @@ void RCN_RecoverRec(void) {
     if (!FolderPath(e->d_name, oldPath, sizeof oldPath)) continue;
     if (RegularFileSize(oldPath) <= RCN_MIN_RECORDING_SIZE) continue;
 
-    RCNLog("RCN REC: '%s'", oldPath);
+    WriteLogf("RCN REC: '%s'", oldPath);
     const char *ext = is192ByteTS(oldPath, nullptr) ? ".rec" : ".mpg";
 
     // The plain name: the old one with the extension; it is also the fallback
@@ -322,8 +309,8 @@ void RCN_RecoverRec(void) {
     event[0] = '\0';
     if (RCN_GetNetworkAndServiceID(oldPath, &sid, &tsid, &onid) &&
         RCN_GetCurrentEPGEvent(oldPath, sid, tsid, onid, &eventId, &start, event)) {
-      RCNLog("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", onid, tsid, sid,
-             eventId);
+      WriteLogf("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", onid, tsid, sid,
+                eventId);
       char part[400];
       if (EventFileName(event, start, part, sizeof part))
         snprintf(named, sizeof named, "%s/%s%s", kDataFiles, part, ext);
@@ -337,9 +324,9 @@ void RCN_RecoverRec(void) {
       char target[512];
       snprintf(target, sizeof target, "%s", t);
       MakeUniqueFileName(target);
-      RCNLog("  ...renaming to '%s'", target);
+      WriteLogf("  ...renaming to '%s'", target);
       if (HDD_RenameNoReplace(oldPath, target)) break;
-      RCNLog("  ...renaming failed");
+      WriteLogf("  ...renaming failed");
     }
   }
   closedir(dir);
@@ -433,11 +420,11 @@ bool RCN_RecoverInf(void) {
     if (!isRcnName(e->d_name) || !FolderPath(e->d_name, path, sizeof path)) continue;
     if (!ReadHead(path, head, RCN_INF_PROBE, nullptr) || !isInfHead(head)) continue;
     memset(head + RCN_INF_PROBE, 0, sizeof head - RCN_INF_PROBE);
-    RCNLog("RCN INF: '%s'", path);
+    WriteLogf("RCN INF: '%s'", path);
     memset(&info, 0, sizeof info);
     HDD_DecodeRECHeader(head, &info, 0);
-    RCNLog("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", info.NWID,
-           info.PSID, info.ServiceID, (unsigned)info.EventID);
+    WriteLogf("  ...NWID=0x%4.4x, PSID=0x%4.4x, SID=0x%4.4x, EventID=0x%4.4x", info.NWID, info.PSID,
+              info.ServiceID, (unsigned)info.EventID);
     for (int i = 0; i < SIDTableCnt; i++) {
       const RCN_SIDEntry *t = &SIDTable[i];
       if (t->ONID != info.NWID || t->TSID != info.PSID || t->ServiceID != info.ServiceID ||
@@ -448,9 +435,9 @@ bool RCN_RecoverInf(void) {
       char target[600];
       snprintf(target, sizeof target, "%s.inf", t->Path);
       if (strlen(target) >= BOX_PATH_SIZE || NameTaken(target)) break;
-      RCNLog("  ...renaming to '%s'", target);
+      WriteLogf("  ...renaming to '%s'", target);
       renamed = HDD_RenameNoReplace(path, target);
-      if (!renamed) RCNLog("  ...renaming failed");
+      if (!renamed) WriteLogf("  ...renaming failed");
       break;
     }
   }
@@ -478,7 +465,7 @@ static bool NavPositions(const char *path, uint64_t *p, uint64_t *q) {
     hd = hd && head[i * HDNAV_SIZE + HDNAV_RECORDTAG] == HDNAV_TAG;
   }
   if (!sd && !hd) return false;
-  RCNLog(sd ? "RCN SD NAV: '%s'" : "RCN HD NAV: '%s'", path);
+  WriteLogf(sd ? "RCN SD NAV: '%s'" : "RCN HD NAV: '%s'", path);
   int recSize = sd ? SDNAV_SIZE : HDNAV_SIZE;
   uint64_t offset = (size / (2 * (uint64_t)recSize)) * (uint64_t)recSize;
   byte rec[HDNAV_SIZE];
@@ -520,9 +507,9 @@ bool RCN_RecoverNav(void) {
       snprintf(target, sizeof target, "%s.nav", rec);
       // A recording that has its nav keeps it; another may still fit.
       if (strlen(target) >= BOX_PATH_SIZE || NameTaken(target)) continue;
-      RCNLog("  ...renaming to '%s'", target);
+      WriteLogf("  ...renaming to '%s'", target);
       renamed = HDD_RenameNoReplace(path, target);
-      if (!renamed) RCNLog("  ...renaming failed");
+      if (!renamed) WriteLogf("  ...renaming failed");
     }
     closedir(recs);
   }

@@ -441,15 +441,13 @@ void Trimweller_Finish(int keepBackup) {
     }
   } else {
     // Told, so that the log shows every recording the tool left as it was.
-    char line[128];
     if (Trimwell_Return < 0)
-      snprintf(line, sizeof line, "  ...Stripping failed: the tool ended abnormally; the recording stays as it was");
+      WriteLog("  ...Stripping failed: the tool ended abnormally; the recording stays as it was");
     else if (Trimwell_Return != 0)
-      snprintf(line, sizeof line, "  ...Stripping failed: exit code %d; the recording stays as it was",
-               Trimwell_Return);
+      WriteLogf("  ...Stripping failed: exit code %d; the recording stays as it was",
+                Trimwell_Return);
     else
-      snprintf(line, sizeof line, "  ...Stripping failed: no stripped file; the recording stays as it was");
-    WriteLog(line);
+      WriteLog("  ...Stripping failed: no stripped file; the recording stays as it was");
   }
   Trimwell_Return = -1;
 }

@@ -43,6 +43,11 @@ void LangUnloadStrings(void);
 // The string of that number; "" when nothing is loaded or the number is not
 // below LangNrStrings. Valid until the strings are unloaded.
 const char *LangGetString(dword StringID);
+// 1 when format (a text from the language file) has exactly the printf
+// conversions listed in conversions, in order ("dd": two %d; "s": one %s);
+// "%%" is not a conversion. 0 otherwise, and for null arguments. A text the
+// user edited is used as a format only when this holds.
+int LangFormatIs(const char *format, const char *conversions);
 // ISO 639-1 code of a firmware language number ("en" for 0, ... "bg" for 19);
 // null for other numbers.
 const char *iso639_1(int OSDLan);

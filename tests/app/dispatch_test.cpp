@@ -310,24 +310,6 @@ TEST_F(DispatchTest, StateDebugLogsEachChangeOnce) {
   StateDebug = 0;
 }
 
-TEST_F(DispatchTest, LanguageFormatsAreChecked) {
-  struct Case {
-    const char *format, *conversions;
-    int ok;
-  };
-  static const Case kCases[] = {
-      {"File %d of %d", "dd", 1}, {"%3d/%-2d", "dd", 1}, {"100%% %d of %d", "dd", 1},
-      {"File %d", "dd", 0},       {"%s of %d", "dd", 0}, {"%d %d %d", "dd", 0},
-      {"%*d %d", "dd", 0},        {"Now %s", "s", 1},    {"Now %n", "s", 0},
-      {"no conversion", "", 1},   {"trailing %", "", 0},
-  };
-  for (const Case &c : kCases) {
-    SCOPED_TRACE(c.format);
-    EXPECT_EQ(LangFormatIs(c.format, c.conversions), c.ok);
-  }
-  EXPECT_EQ(LangFormatIs(nullptr, "s"), 0);
-}
-
 // Start-up on a prepared disk. Each case gives the files present and the last
 // log lines expected.
 class StartupTest : public DispatchTest {

@@ -66,9 +66,12 @@ TEST_F(RecoverRun, LostRecordingWithHeaderAndNavIsPutTogether) {
   ASSERT_EQ(0, Run("", {"--tz", "60", "--dst", "off", "--max-seconds", "300"})) << runOutput;
   EXPECT_EQ("true", Report(kRepTapExit));
 
+  // The recovery logs from its own thread: its lines keep their order between
+  // STATE_RCN and STATE_BuildFileList, but the state machine's next step line
+  // may come anywhere among them.
+  ExpectLogInOrder({"STATE_RCN", "STATE_RCNWaitThread", "STATE_BuildFileList"});
   ExpectLogInOrder({
       "STATE_RCN",
-      "STATE_RCNWaitThread",
       "RCN REC: '/mnt/hd/DataFiles/#7001.rcn'",
       "  ...NWID=0x0085, PSID=0x0421, SID=0x2b66, EventID=0x1234",
       "  ...renaming to '/mnt/hd/DataFiles/" + kNamed + "'",

@@ -1,6 +1,7 @@
 // Language strings: choosing the menu language or the fallback per string,
-// escapes, the language codes, failures that load nothing, and that a
-// caller's open ini store and current directory survive a load.
+// escapes, the language codes, failures that load nothing, that a caller's
+// open ini store and current directory survive a load, and the check of a
+// text's conversions before it is used as a format.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -270,6 +271,25 @@ TEST_F(LangTest, BadFilesGiveWhatIsReadable) {
     EXPECT_STREQ(LangGetString(1), c.s1);
     EXPECT_STREQ(LangGetString(2), "");
   }
+}
+
+// A text is used as a format only with exactly the conversions asked for.
+TEST(LangFormatIs, ConversionsMustMatchExactly) {
+  struct Case {
+    const char *format, *conversions;
+    int ok;
+  };
+  static const Case kCases[] = {
+      {"File %d of %d", "dd", 1}, {"%3d/%-2d", "dd", 1}, {"100%% %d of %d", "dd", 1},
+      {"File %d", "dd", 0},       {"%s of %d", "dd", 0}, {"%d %d %d", "dd", 0},
+      {"%*d %d", "dd", 0},        {"Now %s", "s", 1},    {"Now %n", "s", 0},
+      {"no conversion", "", 1},   {"trailing %", "", 0},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(LangFormatIs(c.format, c.conversions), c.ok);
+  }
+  EXPECT_EQ(LangFormatIs(nullptr, "s"), 0);
 }
 
 }  // namespace
