@@ -228,6 +228,9 @@ void RunLogTally::Finish() {
 void RunLogTally::Add(const std::string &line) {
   const std::string text = RunLogText(line);
   lines++;
+  // The state machine logs its steps from the main thread while recovery
+  // writes its blocks from its own, so a step can land inside a block.
+  if (StartsWith(text, "STATE_")) return;
 
   // The line after a rename or move tells whether it failed.
   bool moveFailure = (StartsWith(text, "  ...failed to move '") && EndsWith(text, kMoveTo)) ||
