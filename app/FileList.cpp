@@ -22,10 +22,6 @@
 #include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
-
-// File times before 30 December 2004 00:00 (TF time) come from an unset clock.
-static constexpr dword kOldestTrustedTime = 0xD0790000;
-
 // Folders whose recordings are never scanned or moved: the firmware works on
 // them itself.
 static const char kADFolder[] = "/mnt/hd/DataFiles/AutoDescramble";
@@ -151,7 +147,7 @@ int FileListShouldList(const char *path, uint8_t flags, byte Scanned, byte DoNot
 
 // Gives the recording its .inf's start time when its own file time is unset.
 static void RepairTimeStamp(const char *path) {
-  if (Unix2TFTime(HDD_GetFileTimeByFileName(path)) >= kOldestTrustedTime) return;
+  if (Unix2TFTime(HDD_GetFileTimeByFileName(path)) >= OLDEST_TRUSTED_TF_TIME) return;
   dword repaired = 0;
   if (!HDD_RepairTimeStamp(path, &repaired)) return;
   char when[TIMEFORMAT_SIZE];

@@ -12,9 +12,6 @@
 #include "lib/time/time.h"
 #include "platform/boxfile.h"
 
-// Start times up to this one (MJD 53369, 30 Dec 2004 00:00) are not trusted.
-static constexpr dword INF_OLDEST_VALID_TIME = 0xD0790000;
-
 static inline word GetLE16(const byte *p) { return (word)(p[0] | (p[1] << 8)); }
 static inline dword GetLE32(const byte *p) {
   return (dword)p[0] | ((dword)p[1] << 8) | ((dword)p[2] << 16) | ((dword)p[3] << 24);
@@ -224,7 +221,7 @@ bool hasNAV(const char *RecPath) {
 bool HDD_RepairTimeStamp(const char *path, dword *TimeOut) {
   if (path == nullptr || path[0] == '\0' || !BoxIsRegularFile(path)) return false;
   dword start = GetTimeStampFromInf(path);
-  if (start <= INF_OLDEST_VALID_TIME) return false;
+  if (start <= OLDEST_TRUSTED_TF_TIME) return false;
   // The access time stays; a link in the file's place is never followed.
   if (!BoxSetFileTimes(path, -1, (long long)TF2UnixTime(start))) return false;
   if (TimeOut != nullptr) *TimeOut = start;

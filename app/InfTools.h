@@ -8,6 +8,11 @@
 #include "lib/recheader/recheader.h"
 #include "platform/tap.h"
 
+// The oldest TF time a receiver with a set clock gives (MJD 53369, 30 December
+// 2004 00:00): file times below it come from an unset clock, and header start
+// times up to it are not trusted.
+constexpr dword OLDEST_TRUSTED_TF_TIME = 0xD0790000;
+
 // Path contract of every path-based call: the recording's path or the
 // information file's own; ".inf" is appended unless the path already ends
 // with it. Writers open for update only and never create a file.

@@ -26,6 +26,7 @@
 #include "lib/time/time.h"
 #include "lib/trace/trace.h"
 #include "nav/MvtSubs.h"
+#include "osd/LangText.h"
 #include "osd/OSD.h"
 #include "platform/boxfile.h"
 #include "platform/boxpath.h"
@@ -119,7 +120,7 @@ static void State_Init(dword now) {
     if (SuppressOSD) {
       CurrentState = STATE_Cleanup;
     } else {
-      OSDMenuInfoBoxShow(PROGRAM_NAME, LangGetString(25), 500);
+      OSDMenuInfoBoxShow(PROGRAM_NAME, LangGetString(LANG_WOKEN_FOR_DESCRAMBLE), 500);
       CurrentState = STATE_ADTimeFrame;
     }
     return;
@@ -204,7 +205,7 @@ static void State_MvtNextFile(dword now) {
   if (CurrentFile[0] == '\0' || CurrentFile[0] == '\n') return;
   size_t len = strlen(CurrentFile);
   if (CurrentFile[len - 1] == '\n') CurrentFile[len - 1] = '\0';
-  LogLangFormat(26, "s", CurrentFile);
+  LogLangFormat(LANG_LOG_RECORDING, "s", CurrentFile);
   CurrentFileFlags = (uint8_t)strtoul(CurrentFile, nullptr, 16);
   len = strlen(CurrentFile);
   memmove(CurrentFile, CurrentFile + (len < 3 ? len : 3), (len < 3 ? 0 : len - 3) + 1);
@@ -327,12 +328,12 @@ static void State_Cleanup(dword now) {
   Trimweller_Cancel();
   if (doShutdown) {
     SetupOSD(-1, -1, (dword)-1, 0xFFFF0000, -1);
-    UpdateOSD(nullptr, LangGetString(27), 0);
+    UpdateOSD(nullptr, LangGetString(LANG_END_SWITCHING_OFF), 0);
     CountdownShown = 0;
     ShowOSDFor(now, 1000);
     CurrentState = STATE_WaitShutdown;
   } else {
-    UpdateOSD(nullptr, LangGetString(28), 0);
+    UpdateOSD(nullptr, LangGetString(LANG_END_DONE), 0);
     ShowOSDFor(now, 300);
     CurrentState = STATE_Exit;
   }
@@ -349,7 +350,7 @@ static void State_WaitShutdown(dword now) {
   int percent = 100 - (int)((OSDHideTick - now) / 10);
   if (percent < 0) percent = 0;
   if (percent == CountdownShown) return;
-  UpdateOSD(nullptr, LangGetString(27), percent);
+  UpdateOSD(nullptr, LangGetString(LANG_END_SWITCHING_OFF), percent);
   CountdownShown = percent;
 }
 
@@ -457,12 +458,12 @@ int Checkbusybox(void) {
 // Fills the four quick-menu lines from the two switches.
 static void FillQuickMenu(void) {
   ClearMenu();
-  SetMenuParameter(0, LangGetString(29));
-  SetMenuValue(0, LangGetString(doShutdown ? 3 : 2));
-  SetMenuParameter(1, LangGetString(30));
-  SetMenuValue(1, LangGetString(doStopNext ? 3 : 2));
-  SetMenuParameter(2, LangGetString(31));
-  SetMenuParameter(3, LangGetString(32));
+  SetMenuParameter(0, LangGetString(LANG_MENU_SWITCH_OFF));
+  SetMenuValue(0, LangGetString(doShutdown ? LANG_SWITCH_ON : LANG_SWITCH_OFF));
+  SetMenuParameter(1, LangGetString(LANG_MENU_STOP_AFTER));
+  SetMenuValue(1, LangGetString(doStopNext ? LANG_SWITCH_ON : LANG_SWITCH_OFF));
+  SetMenuParameter(2, LangGetString(LANG_MENU_STOP_NOW));
+  SetMenuParameter(3, LangGetString(LANG_MENU_SHOW_LIST));
 }
 
 // Keys while the quick menu is open; every key is consumed.
@@ -470,7 +471,7 @@ static void QuickMenuKey(dword key) {
   if (key == (dword)InfoKey || key == kKeyExit) {
     if (CurrentState == STATE_WaitShutdown) {
       doShutdown = 0;
-      SetMenuValue(0, LangGetString(2));
+      SetMenuValue(0, LangGetString(LANG_SWITCH_OFF));
       ShowMenu();
       CurrentState = STATE_Cleanup;
     } else {
@@ -478,18 +479,18 @@ static void QuickMenuKey(dword key) {
     }
   } else if (key == RKEY_1) {
     doShutdown = !doShutdown;
-    SetMenuValue(0, LangGetString(doShutdown ? 3 : 2));
+    SetMenuValue(0, LangGetString(doShutdown ? LANG_SWITCH_ON : LANG_SWITCH_OFF));
     ShowMenu();
     // Switched off during the countdown: the countdown is cancelled, and the
     // clean-up shows the end message again instead of "switching off".
     if (!doShutdown && CurrentState == STATE_WaitShutdown) CurrentState = STATE_Cleanup;
   } else if (key == RKEY_2) {
     doStopNext = !doStopNext;
-    SetMenuValue(1, LangGetString(doStopNext ? 3 : 2));
+    SetMenuValue(1, LangGetString(doStopNext ? LANG_SWITCH_ON : LANG_SWITCH_OFF));
     ShowMenu();
   } else if (key == RKEY_3) {
     doShutdown = 0;
-    SetMenuValue(0, LangGetString(2));
+    SetMenuValue(0, LangGetString(LANG_SWITCH_OFF));
     ShowMenu();
     WriteLog("Stopped by user");
     CurrentState = STATE_Cleanup;
@@ -549,7 +550,7 @@ static dword HandleKey(dword key) {
         // Opened over the end message: the list was the last thing the run
         // waited for. The end message comes back for its usual time and the
         // run then ends by itself, as it would have without the list.
-        UpdateOSD(nullptr, LangGetString(doShutdown ? 27 : 28), doShutdown ? 100 : 0);
+        UpdateOSD(nullptr, LangGetString(doShutdown ? LANG_END_SWITCHING_OFF : LANG_END_DONE), doShutdown ? 100 : 0);
         ShowOSD();
         OSDHideTick = TAP_GetTick() + 300;
       } else {
@@ -643,7 +644,7 @@ int MorvantideMain(void) {
   CreateSettingsDir();
   WriteLog("Launching " PROGRAM_NAME " " PROGRAM_VERSION);
 
-  if (LangLoadStrings("Morvantide.lng", 42, 0, PROGRAM_NAME) == 0) {
+  if (LangLoadStrings("Morvantide.lng", LANG_TEXT_COUNT, 0, PROGRAM_NAME) == 0) {
     WriteLog("Language file is missing!");
     // The firmware goes on delivering events meanwhile; the dispatcher hands
     // them to the box, which closes after its timeout or on the Exit key.
@@ -695,6 +696,9 @@ int MorvantideMain(void) {
   }
   if (ADFCEnabled) WriteLog("ADFC enabled.");
   if (SuppressOSD) WriteLog("OSD will be suppressed");
+  // Before anything is shown: without the Unicode font the texts must be ones
+  // the receiver's Latin font can draw.
+  FitLanguageToOSDFont("Morvantide.lng", LANG_TEXT_COUNT, 0, PROGRAM_NAME);
 
   CurrentState = STATE_Init;
   return 1;

@@ -19,10 +19,10 @@
 int32_t FiveMinArray[AD_GRID_CELLS];
 
 static const char kADFolder[] = "/DataFiles/AutoDescramble";
-// .inf fields read for the folder list: start (TF time) and duration (minutes).
-constexpr size_t AD_INF_START = 8;
-constexpr size_t AD_INF_DURATION = 12;
-constexpr size_t AD_INF_HEAD = AD_INF_DURATION + 2;
+// The folder list reads the .inf's start (TF time) and duration (minutes):
+// the header up to the end of DurationMin.
+constexpr size_t AD_INF_HEAD = INF_DURATIONSEC;
+static_assert(INF_STARTTIME < INF_DURATIONMIN && INF_DURATIONMIN + 2 == AD_INF_HEAD, "both fields read");
 // Timer padding in the firmware's settings memory, minutes in the low 5 bits.
 constexpr size_t EEPROM_PREPADDING = 33;
 constexpr size_t EEPROM_POSTPADDING = 34;
@@ -39,6 +39,11 @@ static void PutLE16(byte *p, word v) {
 }
 static void PutLE32(byte *p, dword v) {
   for (int i = 0; i < 4; i++) p[i] = (byte)(v >> (8 * i));
+}
+
+// Minutes from 00:00 to a time of day as hour * 256 + minute.
+static int MinuteOfDay(dword hourMinute) {
+  return (int)(hourMinute >> 8) * 60 + (int)(hourMinute & 0xFF);
 }
 
 // Minutes from today 00:00 to a TF time (negative before today).
@@ -95,8 +100,8 @@ void UpdateFrontPanelTimers(void) {
 }
 
 int ADWindowLength(dword windowStart, dword windowEnd) {
-  int s = (int)(windowStart >> 8) * 60 + (int)(windowStart & 0xFF);
-  int e = (int)(windowEnd >> 8) * 60 + (int)(windowEnd & 0xFF);
+  int s = MinuteOfDay(windowStart);
+  int e = MinuteOfDay(windowEnd);
   return s < e ? e - s : e - s + 1440;
 }
 
@@ -109,8 +114,8 @@ int ADBuildTimerSlotList(dword windowStart, dword windowEnd, dword *slotStart, i
   if (slotStart) *slotStart = 0;
   if (slotLength) *slotLength = 0;
 
-  int s = (int)(windowStart >> 8) * 60 + (int)(windowStart & 0xFF);
-  int e = (int)(windowEnd >> 8) * 60 + (int)(windowEnd & 0xFF);
+  int s = MinuteOfDay(windowStart);
+  int e = MinuteOfDay(windowEnd);
   // The slot that ends at the window's end is not used.
   if (s < e) {
     for (int i = s / AD_SLOT_MINUTES; i <= e / AD_SLOT_MINUTES - 2; i++) MarkWindowSlot(i, currentSlot);
@@ -183,8 +188,8 @@ static int ReadFolderEntry(const char *name, ADFolderEntry *entry) {
   int ok = TAP_Hdd_Fseek(f, 0, SEEK_SET) == 0 && TAP_Hdd_Fread(head, sizeof head, 1, f) == 1;
   TAP_Hdd_Fclose(f);
   if (!ok) return 0;
-  entry->StartTime = GetLE32(head + AD_INF_START);
-  entry->DurationMin = GetLE16(head + AD_INF_DURATION);
+  entry->StartTime = GetLE32(head + INF_STARTTIME);
+  entry->DurationMin = GetLE16(head + INF_DURATIONMIN);
   snprintf(entry->FileName, sizeof entry->FileName, "%s", name);
   return 1;
 }

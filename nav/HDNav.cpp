@@ -21,6 +21,10 @@ enum : byte {
   NAL_FILLER = 12,
 };
 constexpr byte NAL_TYPE_MASK = 0x1F;
+// slice_type, ITU-T H.264 7.4.3 table 7-6; the values from 5 on say the same
+// with every slice of the picture alike. SP and SI slices are not counted.
+enum : byte { SLICE_P = 0, SLICE_B = 1, SLICE_I = 2 };
+enum : byte { SLICE_P_ALL = 5, SLICE_B_ALL = 6, SLICE_I_ALL = 7 };
 // First byte after 00 00 01 that is a PES stream id rather than a NAL header
 // (forbidden_zero_bit set), ISO/IEC 13818-1 2.4.3.7.
 constexpr byte SC_PES_FIRST = 0x80;
@@ -28,8 +32,6 @@ constexpr byte SC_PES_FIRST = 0x80;
 enum : byte { AU_NONE = 0, AU_SPS = 1, AU_REFERENCE = 2, AU_OTHER = 3 };
 constexpr int PPS_TABLE_SIZE = 10;       // PPS ids kept
 constexpr word PPS_SIZE_UNKNOWN = 8;
-constexpr int PES_PTS_WINDOW = 19;
-constexpr int64_t PTS_TICKS_PER_MS = 45;
 
 struct PPSEntry {
   uint64_t Pos;  // latest PPS NAL unit with this id; 0 none
@@ -80,7 +82,7 @@ static void OnSEI(uint64_t p) {
   PutLE32(Rec + HDNAV_PTS, CurPTS);
   // Widened before subtracting: pictures presented before the first SEI's PTS
   // give a negative time, which never raises the play time.
-  int64_t t = ((int64_t)CurPTS - (int64_t)FirstSEIPTS) / PTS_TICKS_PER_MS;
+  int64_t t = ((int64_t)CurPTS - (int64_t)FirstSEIPTS) / (int64_t)NAV_PTS_TICKS_PER_MS;
   if (t > MaxPlayTime) MaxPlayTime = t;
   PutLE64(Rec + HDNAV_TIMEMS, (uint64_t)MaxPlayTime);
   PutLE32(Rec + HDNAV_SPSDISTANCE, (dword)(p - SPSPos));
@@ -100,15 +102,15 @@ static void OnSlice(const byte *w, byte refIdc) {
   // (first_mb_in_slice 0) stands for the picture in the frame counter.
   if (firstMb == 0 && PPSSeenPTS) {
     switch (st) {
-      case 0: case 5: LastAccepted = FrameCounter_AddFrame(2, CurPTS); break;
-      case 1: case 6: LastAccepted = FrameCounter_AddFrame(3, CurPTS); break;
-      case 2: case 7: LastAccepted = FrameCounter_AddFrame(1, CurPTS); break;
-      default: break;  // SP and SI slices are not counted
+      case SLICE_P: case SLICE_P_ALL: LastAccepted = FrameCounter_AddFrame(FRAME_P, CurPTS); break;
+      case SLICE_B: case SLICE_B_ALL: LastAccepted = FrameCounter_AddFrame(FRAME_B, CurPTS); break;
+      case SLICE_I: case SLICE_I_ALL: LastAccepted = FrameCounter_AddFrame(FRAME_I, CurPTS); break;
+      default: break;
     }
     Rec[HDNAV_FRAMECOUNTER] = FrameCounter_GetActiveCounter();
     if (LastAccepted) {
       FrameCounter_IncrementCounter();
-      if (st == 2 || st == 7) FrameCounter_IncrementHDCounter();
+      if (st == SLICE_I || st == SLICE_I_ALL) FrameCounter_IncrementHDCounter();
     }
   }
   const PPSEntry *e = PPSFor(SlicePPSId);
@@ -142,14 +144,7 @@ static void HDScanUnit(const PSBufferSlot *Unit) {
 
     const byte b = Data[i + 3];
     if (b >= SC_PES_FIRST) {
-      byte w[PES_PTS_WINDOW];
-      NavCopyWindow(Data, Length, i, w, PES_PTS_WINDOW);
-      dword pts, dts;
-      if (GetPTS(w, &pts, &dts)) CurPTS = pts;
-      if (CurPTS) {
-        if (ThreadCommMvt.FirstPTS == 0) ThreadCommMvt.FirstPTS = CurPTS;
-        ThreadCommMvt.LastPTS = CurPTS;
-      }
+      NavTakePesPts(Data, Length, i, &CurPTS);
       continue;
     }
     if (CurPTS == 0) continue;
@@ -183,4 +178,6 @@ static void HDScanUnit(const PSBufferSlot *Unit) {
 
 const NavGenerator kHDGenerator = {1, "  ...generating HD NAV", HDReset, HDScanUnit};
 
-void GenerateHDNAV(const char *RecPath, bool Is192) { RunNavJob(RecPath, Is192, &kHDGenerator); }
+int GenerateHDNAV(const char *RecPath, bool Is192) {
+  return RunNavJob(RecPath, Is192, &kHDGenerator);
+}

@@ -356,6 +356,153 @@ static int WriteImage(const char *RecPath, const byte *Image) {
   return ok ? 1 : 0;
 }
 
+// The open recording and the one read buffer that the steps share.
+struct InfScan {
+  FILE *File;
+  byte *Buffer;
+  dword Offset;    // of the first packet start in every block
+  int Unit;        // 188 or 192
+  dword BlockSize;  // INFR_BLOCK_PACKETS units
+};
+
+// Whole packets in the first bytes of the buffer: at Offset + k * Unit.
+static size_t PacketsIn(const InfScan *S, size_t bytes) {
+  if (bytes < S->Offset + TS_PACKET_SIZE) return 0;
+  return (bytes - S->Offset - TS_PACKET_SIZE) / S->Unit + 1;
+}
+
+static const byte *PacketAt(const InfScan *S, size_t k) {
+  return S->Buffer + S->Offset + k * S->Unit;
+}
+
+// Sets up the assembler of one table; 0 after logging failure. Without its
+// table buffers the header would lack what they carry, and passing that off
+// as rebuilt would keep the next run from trying again.
+static int StartTable(PSBuffer *Table, word Pid, const char *failure) {
+  memset(Table, 0, sizeof *Table);
+  if (PSBuffer_Init(Table, Pid, INFR_TABLE_SLOT)) return 1;
+  WriteLog(failure);
+  PSBuffer_Free(Table);
+  return 0;
+}
+
+// PMT step, on the first block: the PMT's PID from the first packet that
+// starts one, then the assembled PMT and the first PCR. 1 with the PMT's
+// fields in Image and *StartPCR set (0 when no PCR came first), 0 after
+// logging why not.
+static int ReadPmtStep(InfScan *S, byte *Image, dword *StartPCR) {
+  size_t got = ReadUnits(S->File, S->Buffer, S->Unit, INFR_BLOCK_PACKETS);
+  if (got < S->BlockSize) {
+    LogLine("  ...failed to read the first %d TS packets.", INFR_BLOCK_PACKETS);
+    return 0;
+  }
+  const size_t count = PacketsIn(S, got);
+  word pmtPid = 0;
+  bool found = false;
+  for (size_t k = 0; k < count && !found; k++) {
+    const byte *p = PacketAt(S, k);
+    if (IsPmtStart(p)) {
+      pmtPid = PacketPID(p);
+      found = true;
+    }
+  }
+  if (!found || pmtPid == PID_PAT) {
+    WriteLog("  ...failed to locate a PMT packet.");
+    return 0;
+  }
+  PutLE16(Image + INF_PMTPID, pmtPid);
+
+  PSBuffer pmt;
+  if (!StartTable(&pmt, pmtPid, "  ...failed to allocate the PMT buffer. The .inf is not written."))
+    return 0;
+  const PSBufferSlot *pmtUnit = nullptr;
+  for (size_t k = 0; k < count && k < (size_t)INFR_BLOCK_PACKETS; k++) {
+    const byte *p = PacketAt(S, k);
+    if (p[0] != TS_SYNC_BYTE) continue;
+    if (*StartPCR == 0) GetPCR(p, StartPCR);
+    if (pmtUnit == nullptr && PSBuffer_ProcessTSPacket(&pmt, p, 0)) pmtUnit = pmt.Published;
+    if (*StartPCR != 0 && pmtUnit != nullptr) break;
+  }
+  // A PMT that never completes leaves nothing to rebuild the header from.
+  if (pmtUnit == nullptr) {
+    WriteLog("  ...failed to locate a PMT packet.");
+    PSBuffer_Free(&pmt);
+    return 0;
+  }
+  AnalyzePMT(pmtUnit->Data, pmtUnit->Length, Image);
+  PSBuffer_Free(&pmt);
+  return 1;
+}
+
+// Event step, from the middle of the recording (Packets long): the running
+// event of the EIT present/following table for the PMT's service. 1 whether
+// or not an event was found, 0 when the EIT buffer cannot be had.
+static int ReadEventStep(InfScan *S, dword Packets, byte *Image) {
+  PSBuffer eit;
+  if (!StartTable(&eit, PID_EIT, "  ...failed to allocate the EIT buffer. The .inf is not written."))
+    return 0;
+  if (fseeko64(S->File, (off64_t)(Packets / 2) * S->Unit, SEEK_SET) == 0) {
+    word serviceId = GetLE16(Image + INF_SERVICEID);
+    bool done = false;
+    for (int block = 0; block < INFR_MIDDLE_BLOCKS && !done; block++) {
+      size_t n = ReadUnits(S->File, S->Buffer, S->Unit, INFR_BLOCK_PACKETS);
+      if (n == 0) break;
+      for (size_t k = 0, c = PacketsIn(S, n); k < c && !done; k++) {
+        const byte *p = PacketAt(S, k);
+        if (p[0] != TS_SYNC_BYTE) continue;
+        if (PSBuffer_ProcessTSPacket(&eit, p, 0) && AnalyseEITUnit(eit.Published, serviceId, Image))
+          done = true;
+      }
+      if (n < S->BlockSize) break;
+    }
+  }
+  PSBuffer_Free(&eit);
+  return 1;
+}
+
+// Duration step, on the last block, which closes the recording: the span from
+// StartPCR to the last PCR of the block (120 minutes without either), and the
+// recording's start counted back from its file time (0 without one). 0 after
+// logging when the last block cannot be read.
+static int ReadDurationStep(InfScan *S, dword Packets, dword StartPCR, dword FileTime,
+                            byte *Image) {
+  size_t got = 0;
+  if (Packets >= (dword)INFR_BLOCK_PACKETS &&
+      fseeko64(S->File, (off64_t)(Packets - INFR_BLOCK_PACKETS) * S->Unit, SEEK_SET) == 0)
+    got = ReadUnits(S->File, S->Buffer, S->Unit, INFR_BLOCK_PACKETS);
+  fclose(S->File);
+  S->File = nullptr;
+  if (got < S->BlockSize) {
+    LogLine("  ...failed to read the last %d TS packets.", INFR_BLOCK_PACKETS);
+    return 0;
+  }
+  // The last PCR of the window, so that the duration reaches the end.
+  dword endPCR = 0;
+  for (size_t k = 0, n = PacketsIn(S, got); k < n; k++) {
+    dword pcr;
+    if (GetPCR(PacketAt(S, k), &pcr)) endPCR = pcr;
+  }
+
+  int durMin, durSec;
+  if (StartPCR != 0 && endPCR != 0) {
+    dword D = DeltaPCR(StartPCR, endPCR);
+    durMin = (int)(D / 60000);
+    durSec = (int)((D / 1000) % 60);
+    snprintf(DebugStringThread, sizeof DebugStringThread, "  ...duration = %2.2d' %2.2d\"",
+             durMin, durSec);
+    WriteLog(DebugStringThread);
+  } else {
+    WriteLog("  ...duration calculation failed (missing PCR). Using 120 minutes.");
+    durMin = INFR_DEFAULT_MINUTES;
+    durSec = 0;
+  }
+  PutLE16(Image + INF_DURATIONMIN, (word)durMin);
+  PutLE16(Image + INF_DURATIONSEC, (word)durSec);
+  // Without a file time there is no start to count back from.
+  PutLE32(Image + INF_STARTTIME, FileTime != 0 ? AddTime(FileTime, -durMin) : 0);
+  return 1;
+}
+
 int FixInfFile(const char *RecPath) {
   if (RecPath == nullptr || RecPath[0] == '\0') return 0;
   snprintf(DebugStringThread, sizeof DebugStringThread, "Missing INF '%s'", RecPath);
@@ -367,143 +514,30 @@ int FixInfFile(const char *RecPath) {
   dword fileTime = HDD_GetFileTimeByFileName(RecPath);
   if (fileTime != 0) fileTime = Unix2TFTime(fileTime);
 
+  InfScan S;
+  memset(&S, 0, sizeof S);
   char host[HOST_PATH_SIZE];
-  FILE *f = BoxPath(RecPath, host, sizeof host) ? fopen64(host, "rb") : nullptr;
-  if (f == nullptr) {
+  S.File = BoxPath(RecPath, host, sizeof host) ? fopen64(host, "rb") : nullptr;
+  if (S.File == nullptr) {
     WriteLog("  ...failed to open the .rec");
     return 0;
   }
-  dword offset = 0;
-  bool is192 = is192ByteTS(RecPath, &offset);
-  const int P = is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
-  const dword bufSize = (dword)INFR_BLOCK_PACKETS * P;
-
-  byte *buf = (byte *)TAP_MemAlloc(bufSize);
-  if (buf == nullptr) {
-    LogLine("  ...failed to allocate a buffer for %d bytes.", (int)bufSize);
-    fclose(f);
+  const bool is192 = is192ByteTS(RecPath, &S.Offset);
+  S.Unit = is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
+  S.BlockSize = (dword)INFR_BLOCK_PACKETS * S.Unit;
+  S.Buffer = (byte *)TAP_MemAlloc(S.BlockSize);
+  if (S.Buffer == nullptr) {
+    LogLine("  ...failed to allocate a buffer for %d bytes.", (int)S.BlockSize);
+    fclose(S.File);
     return 0;
   }
 
   int result = 0;
-  PSBuffer pmt, eit;
-  bool pmtStarted = false, eitStarted = false;
-  memset(&pmt, 0, sizeof pmt);
-  memset(&eit, 0, sizeof eit);
-  dword startPCR = 0, endPCR = 0;
-  const PSBufferSlot *pmtUnit = nullptr;
-  size_t got;
-  dword N;
-  word pmtPid = 0;
-  bool found = false;
-
-  // Packets of a block: at offset + k * P, whole packets only.
-  auto packets = [&](size_t bytes) -> size_t {
-    return bytes < offset + TS_PACKET_SIZE ? 0 : (bytes - offset - TS_PACKET_SIZE) / P + 1;
-  };
-
-  got = ReadUnits(f, buf, P, INFR_BLOCK_PACKETS);
-  if (got < bufSize) {
-    LogLine("  ...failed to read the first %d TS packets.", INFR_BLOCK_PACKETS);
-    goto giveUp;
-  }
-
-  for (size_t k = 0, n = packets(got); k < n && !found; k++) {
-    const byte *p = buf + offset + k * P;
-    if (IsPmtStart(p)) {
-      pmtPid = PacketPID(p);
-      found = true;
-    }
-  }
-  if (!found || pmtPid == PID_PAT) {
-    WriteLog("  ...failed to locate a PMT packet.");
-    goto giveUp;
-  }
-  PutLE16(Image + INF_PMTPID, pmtPid);
-
-  pmtStarted = true;
-  // Without its table buffers the header would lack what they carry, and
-  // passing that off as rebuilt would keep the next run from trying again.
-  if (!PSBuffer_Init(&pmt, pmtPid, INFR_TABLE_SLOT)) {
-    WriteLog("  ...failed to allocate the PMT buffer. The .inf is not written.");
-    goto giveUp;
-  }
-  for (size_t k = 0, n = packets(got); k < n && k < (size_t)INFR_BLOCK_PACKETS; k++) {
-    const byte *p = buf + offset + k * P;
-    if (p[0] != TS_SYNC_BYTE) continue;
-    if (startPCR == 0) GetPCR(p, &startPCR);
-    if (pmtUnit == nullptr && PSBuffer_ProcessTSPacket(&pmt, p, 0)) pmtUnit = pmt.Published;
-    if (startPCR != 0 && pmtUnit != nullptr) break;
-  }
-  // A PMT that never completes leaves nothing to rebuild the header from.
-  if (pmtUnit == nullptr) {
-    WriteLog("  ...failed to locate a PMT packet.");
-    goto giveUp;
-  }
-  AnalyzePMT(pmtUnit->Data, pmtUnit->Length, Image);
-  PSBuffer_Free(&pmt);
-  pmtStarted = false;
-
-  N = GetNrOfTSPackets(RecPath, is192);
-  eitStarted = true;
-  if (!PSBuffer_Init(&eit, PID_EIT, INFR_TABLE_SLOT)) {
-    WriteLog("  ...failed to allocate the EIT buffer. The .inf is not written.");
-    goto giveUp;
-  }
-  if (fseeko64(f, (off64_t)(N / 2) * P, SEEK_SET) == 0) {
-    word serviceId = GetLE16(Image + INF_SERVICEID);
-    bool done = false;
-    for (int block = 0; block < INFR_MIDDLE_BLOCKS && !done; block++) {
-      size_t n = ReadUnits(f, buf, P, INFR_BLOCK_PACKETS);
-      if (n == 0) break;
-      for (size_t k = 0, c = packets(n); k < c && !done; k++) {
-        const byte *p = buf + offset + k * P;
-        if (p[0] != TS_SYNC_BYTE) continue;
-        if (PSBuffer_ProcessTSPacket(&eit, p, 0) && AnalyseEITUnit(eit.Published, serviceId, Image))
-          done = true;
-      }
-      if (n < bufSize) break;
-    }
-  }
-  PSBuffer_Free(&eit);
-  eitStarted = false;
-
-  got = 0;
-  if (N >= (dword)INFR_BLOCK_PACKETS &&
-      fseeko64(f, (off64_t)(N - INFR_BLOCK_PACKETS) * P, SEEK_SET) == 0)
-    got = ReadUnits(f, buf, P, INFR_BLOCK_PACKETS);
-  fclose(f);
-  f = nullptr;
-  if (got < bufSize) {
-    LogLine("  ...failed to read the last %d TS packets.", INFR_BLOCK_PACKETS);
-    goto giveUp;
-  }
-  // The last PCR of the window, so that the duration reaches the end.
-  for (size_t k = 0, n = packets(got); k < n; k++) {
-    dword pcr;
-    if (GetPCR(buf + offset + k * P, &pcr)) endPCR = pcr;
-  }
-
-  {
-    int durMin, durSec;
-    if (startPCR != 0 && endPCR != 0) {
-      dword D = DeltaPCR(startPCR, endPCR);
-      durMin = (int)(D / 60000);
-      durSec = (int)((D / 1000) % 60);
-      snprintf(DebugStringThread, sizeof DebugStringThread, "  ...duration = %2.2d' %2.2d\"",
-               durMin, durSec);
-      WriteLog(DebugStringThread);
-    } else {
-      WriteLog("  ...duration calculation failed (missing PCR). Using 120 minutes.");
-      durMin = INFR_DEFAULT_MINUTES;
-      durSec = 0;
-    }
-    PutLE16(Image + INF_DURATIONMIN, (word)durMin);
-    PutLE16(Image + INF_DURATIONSEC, (word)durSec);
-    // Without a file time there is no start to count back from.
-    PutLE32(Image + INF_STARTTIME, fileTime != 0 ? AddTime(fileTime, -durMin) : 0);
-  }
-
+  dword startPCR = 0, packets;
+  if (!ReadPmtStep(&S, Image, &startPCR)) goto giveUp;
+  packets = GetNrOfTSPackets(RecPath, is192);
+  if (!ReadEventStep(&S, packets, Image)) goto giveUp;
+  if (!ReadDurationStep(&S, packets, startPCR, fileTime, Image)) goto giveUp;
   if (!WriteImage(RecPath, Image)) {
     WriteLog("  ...failed to write the reconstructed inf");
     goto giveUp;
@@ -512,9 +546,7 @@ int FixInfFile(const char *RecPath) {
   result = 1;
 
 giveUp:
-  if (pmtStarted) PSBuffer_Free(&pmt);
-  if (eitStarted) PSBuffer_Free(&eit);
-  if (f != nullptr) fclose(f);
-  TAP_MemFree(buf);
+  if (S.File != nullptr) fclose(S.File);
+  TAP_MemFree(S.Buffer);
   return result;
 }

@@ -81,16 +81,16 @@ void ClearThreadCommMvt(void) {
   t.CryptBlockStartPCR = 0;
   t.CryptPacketsNoPCR = 0;
   t.IgnoredCryptBlocks = 0;
+  t.NavCompleted = 0;
 }
 
 void *GenerateNAV(void *arg) {
   (void)arg;
   ThreadCommMvt.Reserved = 0;
   ExtractGenericData(ThreadCommMvt.FileName);
-  if (ThreadCommMvt.IsHD)
-    GenerateHDNAV(ThreadCommMvt.FileName, ThreadCommMvt.Is192 != 0);
-  else
-    GenerateSDNAV(ThreadCommMvt.FileName, ThreadCommMvt.Is192 != 0);
+  const bool is192 = ThreadCommMvt.Is192 != 0;
+  ThreadCommMvt.NavCompleted = ThreadCommMvt.IsHD ? GenerateHDNAV(ThreadCommMvt.FileName, is192)
+                                                  : GenerateSDNAV(ThreadCommMvt.FileName, is192);
   ThreadCommMvt.ThreadRunning = 0;  // last action: the state machine may reuse the record now
   return nullptr;
 }
@@ -292,6 +292,10 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
     } else {
       WriteLog("  ...file contains encrypted packets. Stopping scan.");
     }
+  } else if (!t.NavCompleted) {
+    // The job has logged why; a recording it could not read says nothing
+    // about its encryption, and it has no play time to tell.
+    WriteLog("  ...failed to create the nav.");
   } else {
     char size[24];
     SetCryptFlag(RecPath, 0);

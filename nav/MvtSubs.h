@@ -57,6 +57,7 @@ struct TYPE_ThreadCommMvt {
   uint32_t CryptBlockStartPCR;
   uint32_t CryptPacketsNoPCR;
   uint32_t IgnoredCryptBlocks;
+  int32_t NavCompleted;  // the generator's result, set before ThreadRunning is cleared
 };
 
 extern TYPE_ThreadCommMvt ThreadCommMvt;
@@ -95,9 +96,10 @@ void DeleteNewNav(const char *RecPath);
 // ---------------------------------------------------------------- generators
 // Build RecPath.nav from MPEG-2 (SD, 32-byte records) or H.264 (HD, 64-byte
 // records) video inside the job frame: read, stop/pause, encryption rules,
-// activation. Results are in ThreadCommMvt and the log.
-void GenerateSDNAV(const char *RecPath, bool Is192);
-void GenerateHDNAV(const char *RecPath, bool Is192);
+// activation. Results are in ThreadCommMvt and the log; 1 when the recording
+// was read to its end and the new nav handed over, 0 for every other ending.
+int GenerateSDNAV(const char *RecPath, bool Is192);
+int GenerateHDNAV(const char *RecPath, bool Is192);
 
 // ---------------------------------------------------------------- the state machine's side
 // Starts a nav job for RecPath: clears ThreadCommMvt, copies the path and the
@@ -113,8 +115,9 @@ int StartNavThread(const char *RecPath, pthread_t *Thread);
 void NavJobProgress(dword now, int *DisplayFileSize, dword *NextUpdate, char *LastSizeString,
                     uint64_t TotalFileSize, uint64_t FileSizeProcessed);
 // After the thread has ended: sets mvt_HasBeenScanned, then either handles an
-// encryption abort (crypt flag 1, move to AutoDescramble when QuorrelEnabled)
-// or confirms the crypt flag and logs the play time and packet statistics.
+// encryption abort (crypt flag 1, move to AutoDescramble when QuorrelEnabled),
+// logs a job that ended early as failed (crypt flag untouched), or confirms
+// the crypt flag and logs the play time and packet statistics.
 // Adds the bytes scanned to *FileSizeProcessed and clears ThreadCommMvt.
 // Returns 1 when the recording was found encrypted (it must not be stripped).
 int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *FileSizeProcessed);

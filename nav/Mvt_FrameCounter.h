@@ -30,7 +30,10 @@ extern int NrGOPFrameCtr;
 void FrameCounter_Create(void);
 
 // ---------------------------------------------------------------- frames
-// Type 1 = I, 2 = P, 3 = B with its presentation key; non-zero when the frame
+// Frame types, numbered as MPEG-2's picture_coding_type (ISO/IEC 13818-2
+// 6.3.9 table 6-12).
+enum : int { FRAME_I = 1, FRAME_P = 2, FRAME_B = 3 };
+// Type FRAME_I, FRAME_P or FRAME_B with its presentation key; non-zero when the frame
 // is accepted (counted). Any other type returns 0 and changes nothing.
 int FrameCounter_AddFrame(int Type, dword Key);
 // Appends a GOP for the key and closes the previous one; keeps at most three

@@ -52,6 +52,17 @@ void NavCopyWindow(const byte *Data, int32_t Length, int32_t at, byte *out, int 
   if (avail < n) memset(out + avail, 0, (size_t)(n - avail));
 }
 
+void NavTakePesPts(const byte *Data, int32_t Length, int32_t i, dword *CurPTS) {
+  byte w[NAV_PES_PTS_WINDOW];
+  NavCopyWindow(Data, Length, i, w, NAV_PES_PTS_WINDOW);
+  dword pts, dts;
+  if (GetPTS(w, &pts, &dts)) *CurPTS = pts;
+  if (*CurPTS) {
+    if (ThreadCommMvt.FirstPTS == 0) ThreadCommMvt.FirstPTS = *CurPTS;
+    ThreadCommMvt.LastPTS = *CurPTS;
+  }
+}
+
 int32_t NavFindStartCode(const byte *Data, int32_t Length, int32_t i) {
   const int32_t limit = Length - 5;  // a start code must begin below this
   if (i < 0) i = 0;
@@ -126,79 +137,78 @@ static void SleepOneMs(void) {
   nanosleep(&ts, nullptr);
 }
 
-int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
-  TYPE_ThreadCommMvt &t = ThreadCommMvt;
-  char host[HOST_PATH_SIZE], navBox[BOX_SIDECAR_PATH_SIZE];
+// What one job holds open; NavJobOpen fills it and NavJobClose releases
+// whatever of it was opened.
+struct NavJobFiles {
+  byte *Buffer;
+  FILE *Rec;
+  FILE *Nav;
+  char NavBox[BOX_SIDECAR_PATH_SIZE];
+  PSBuffer Assembler;
+  int AssemblerReady;
+};
 
-  WriteLog(Gen->StartLine);
-  if (VPID == 0) {
-    VPID = FindVPID(RecPath, nullptr);
-    snprintf(DebugStringThread, sizeof DebugStringThread, "  ...found video stream at PID 0x%4.4x",
-             VPID);
-    WriteLog(DebugStringThread);
-    if (VPID == 0) return 0;
-  }
+// How the packet loop ended.
+enum NavJobEnding { NAVJOB_END_OF_FILE, NAVJOB_STOPPED, NAVJOB_ENCRYPTED };
 
-  byte *buf = (byte *)TAP_MemAlloc(NAVJOB_BUFFER);
-  if (!buf) {
+// Takes the buffer, opens the recording (setting FileSize), creates the
+// temporary nav and the assembler for VPID; 1 when all are there, 0 after
+// logging the first that is not (what was opened is left for NavJobClose).
+static int NavJobOpen(const char *RecPath, NavJobFiles *J) {
+  char host[HOST_PATH_SIZE];
+  J->Buffer = (byte *)TAP_MemAlloc(NAVJOB_BUFFER);
+  if (!J->Buffer) {
     WriteLog("  ...failed to reserve memory for the buffer");
     return 0;
   }
-  FILE *fRec = BoxPath(RecPath, host, sizeof host) ? fopen(host, "rb") : nullptr;
-  if (!fRec) {
+  J->Rec = BoxPath(RecPath, host, sizeof host) ? fopen(host, "rb") : nullptr;
+  if (!J->Rec) {
     NavLogPath("  ...failed to open the rec file '%s'", RecPath);
-    TAP_MemFree(buf);
     return 0;
   }
-  fseeko(fRec, 0, SEEK_END);
-  off_t size = ftello(fRec);
-  Shared64Store(&t.FileSize, size > 0 ? (uint64_t)size : 0);
-  fseeko(fRec, 0, SEEK_SET);
+  fseeko(J->Rec, 0, SEEK_END);
+  off_t size = ftello(J->Rec);
+  Shared64Store(&ThreadCommMvt.FileSize, size > 0 ? (uint64_t)size : 0);
+  fseeko(J->Rec, 0, SEEK_SET);
 
   // The temporary nav is made anew: a leftover is removed first, and a link
   // planted in its place is replaced, never written through.
-  int nameOk = snprintf(navBox, sizeof navBox, "%s.nav.Mvt", RecPath) < (int)sizeof navBox;
+  int nameOk = snprintf(J->NavBox, sizeof J->NavBox, "%s.nav.Mvt", RecPath) < (int)sizeof J->NavBox;
   int replaced = 0;
-  FILE *fNav = nameOk ? BoxFcreateNew(navBox, "w+", &replaced) : nullptr;
-  if (replaced) LogReplacedWorkFile(navBox, 0);
-  if (!fNav) {
-    NavLogPath("  ...failed to open the nav file '%s'", navBox);
-    fclose(fRec);
-    TAP_MemFree(buf);
+  J->Nav = nameOk ? BoxFcreateNew(J->NavBox, "w+", &replaced) : nullptr;
+  if (replaced) LogReplacedWorkFile(J->NavBox, 0);
+  if (!J->Nav) {
+    NavLogPath("  ...failed to open the nav file '%s'", J->NavBox);
     return 0;
   }
-  setvbuf(fNav, nullptr, _IOFBF, NAVJOB_NAV_STDIO);
+  setvbuf(J->Nav, nullptr, _IOFBF, NAVJOB_NAV_STDIO);
 
-  PSBuffer ps;
-  if (!PSBuffer_Init(&ps, VPID, NAVJOB_PES_SLOT)) {
-    // Without the assembler the job would silently produce an empty nav.
+  // Without the assembler the job would silently produce an empty nav.
+  J->AssemblerReady = PSBuffer_Init(&J->Assembler, VPID, NAVJOB_PES_SLOT);
+  if (!J->AssemblerReady) {
     WriteLog("  ...failed to reserve memory for the buffer");
-    fclose(fNav);
-    DeleteNewNav(RecPath);
-    fclose(fRec);
-    TAP_MemFree(buf);
     return 0;
   }
-  NavSetOutput(fNav);
-  FrameCounter_Create();
-  Gen->Reset();
+  return 1;
+}
 
+// Reads the recording block by block and feeds each unit through the PID,
+// PCR and encryption steps to the generator, until end of file, a stop
+// request or an encryption stop.
+static NavJobEnding NavJobLoop(NavJobFiles *J, bool Is192, const NavGenerator *Gen) {
+  TYPE_ThreadCommMvt &t = ThreadCommMvt;
   const int unit = Is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
   const int hdr = Is192 ? TS_M2TS_PREFIX : 0;
   const word vpid = VPID;
   uint64_t pos = 0;
-  int ending = 0;  // 0 end of file, 1 stop request, 2 encryption
   for (;;) {
     Shared64Store(&t.FilePosition, pos);
-    size_t n = fread(buf, 1, (size_t)NAVJOB_BLOCK_UNITS * unit, fRec);
+    size_t n = fread(J->Buffer, 1, (size_t)NAVJOB_BLOCK_UNITS * unit, J->Rec);
     size_t units = n / (size_t)unit;  // a cut-off last packet is not a packet
-    if (units == 0) break;
-    const byte *u = buf;
+    if (units == 0) return NAVJOB_END_OF_FILE;
+    const byte *u = J->Buffer;
     for (size_t k = 0; k < units; k++, u += unit) {
-      if (t.StopRequest.load(std::memory_order_relaxed)) {
-        ending = 1;
-        break;
-      }
+      if (t.StopRequest.load(std::memory_order_relaxed)) return NAVJOB_STOPPED;
       if (t.PauseUntilTick.load(std::memory_order_relaxed)) SleepOneMs();
       const byte *pkt = u + hdr;
       word pid = (word)(((pkt[TS_OFF_PID_HI] & 0x1F) << 8) | pkt[TS_OFF_PID_LO]);
@@ -211,39 +221,67 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
           if (t.FirstPCR == 0) t.FirstPCR = pcr;
           t.LastPCR = pcr;
         }
-        if (CheckEncryption(pkt, Gen)) {
-          ending = 2;
-          break;
-        }
-        if (PSBuffer_ProcessTSPacket(&ps, pkt, pos + hdr))
-          Gen->ScanUnit(ps.Published);
+        if (CheckEncryption(pkt, Gen)) return NAVJOB_ENCRYPTED;
+        if (PSBuffer_ProcessTSPacket(&J->Assembler, pkt, pos + hdr))
+          Gen->ScanUnit(J->Assembler.Published);
       }
       pos += unit;
       Shared64Store(&t.FilePosition, pos);
     }
-    if (ending) break;
   }
+}
 
+// Releases everything NavJobOpen opened; 0 when the temporary nav could not
+// be written completely.
+static int NavJobClose(NavJobFiles *J) {
   int navOk = !NavWriteFailed;
   NavSetOutput(nullptr);
-  navOk = fclose(fNav) == 0 && navOk;
-  fclose(fRec);
-  PSBuffer_Free(&ps);
-  TAP_MemFree(buf);
+  if (J->Nav) navOk = fclose(J->Nav) == 0 && navOk;
+  if (J->Rec) fclose(J->Rec);
+  if (J->AssemblerReady) PSBuffer_Free(&J->Assembler);
+  if (J->Buffer) TAP_MemFree(J->Buffer);
+  return navOk;
+}
 
-  if (ending == 1) {
+int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
+  WriteLog(Gen->StartLine);
+  if (VPID == 0) {
+    VPID = FindVPID(RecPath, nullptr);
+    snprintf(DebugStringThread, sizeof DebugStringThread, "  ...found video stream at PID 0x%4.4x",
+             VPID);
+    WriteLog(DebugStringThread);
+    if (VPID == 0) return 0;
+  }
+
+  NavJobFiles J;
+  memset(&J, 0, sizeof J);
+  const int opened = NavJobOpen(RecPath, &J);
+  NavJobEnding ending = NAVJOB_END_OF_FILE;
+  if (opened) {
+    NavSetOutput(J.Nav);
+    FrameCounter_Create();
+    Gen->Reset();
+    ending = NavJobLoop(&J, Is192, Gen);
+  }
+  const bool navCreated = J.Nav != nullptr;
+  const int navOk = NavJobClose(&J);
+  if (!opened) {
+    if (navCreated) DeleteNewNav(RecPath);
+    return 0;
+  }
+  if (ending == NAVJOB_STOPPED) {
     WriteLog("MVT thread will be stopped");
     DeleteNewNav(RecPath);
     return 0;
   }
-  if (ending == 2) {
+  if (ending == NAVJOB_ENCRYPTED) {
     DeleteNewNav(RecPath);
     SetCryptFlag(RecPath, 1);
     return 0;
   }
   if (!navOk) {
     // A nav that could not be written completely must not replace anything.
-    NavLogPath("  ...failed to write the nav file '%s'", navBox);
+    NavLogPath("  ...failed to write the nav file '%s'", J.NavBox);
     DeleteNewNav(RecPath);
     return 0;
   }

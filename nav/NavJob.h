@@ -44,6 +44,16 @@ void NavLogPath(const char *fmt, const char *path);
 // that fixed-size header reads near the end of a unit stay inside it.
 void NavCopyWindow(const byte *Data, int32_t Length, int32_t at, byte *out, int n);
 
+// Bytes of a PES header that the PTS reader looks at (up to the DTS).
+constexpr int NAV_PES_PTS_WINDOW = 19;
+// The PTS as the generators keep it (its top 32 bits) counts 45 per millisecond.
+constexpr dword NAV_PTS_TICKS_PER_MS = 45;
+
+// For the PES header at Data[i] (Length bytes in all): *CurPTS takes its PTS
+// when it has one, and while *CurPTS is non-zero the job's FirstPTS (once)
+// and LastPTS take it.
+void NavTakePesPts(const byte *Data, int32_t Length, int32_t i, dword *CurPTS);
+
 // Position of the first 00 00 01 at or after i whose start code lies below
 // Length - 5 (the generators' scan limit); -1 when there is none.
 int32_t NavFindStartCode(const byte *Data, int32_t Length, int32_t i);

@@ -20,9 +20,6 @@ constexpr byte SC_VIDEO_STREAM_LAST = 0xEF;
 // picture_coding_type, ISO/IEC 13818-2 6.3.9 table 6-12.
 constexpr int PCT_I = 1;
 constexpr int PCT_B = 3;
-// Bytes of a PES header that the PTS reader looks at (up to the DTS).
-constexpr int PES_PTS_WINDOW = 19;
-constexpr dword PTS_TICKS_PER_MS = 45;  // PTS counted at 45 kHz
 
 static uint64_t SeqHdrPos;    // latest sequence header start code; 0 none yet
 static uint64_t PicPos;       // latest valid picture start code
@@ -45,17 +42,6 @@ static void OnSequenceHeader(uint64_t pos) {
   SeqHdrPos = pos;
   if (GetLE24(Rec + SDNAV_SEQHDROFFSET) != 0 && GetLE32(Rec + SDNAV_PICSIZE) == 0)
     PutLE32(Rec + SDNAV_PICSIZE, (dword)SeqHdrPos - GetLE32(Rec + SDNAV_PICPOSLOW));
-}
-
-static void OnPesHeader(const byte *Data, int32_t Length, int32_t i) {
-  byte w[PES_PTS_WINDOW];
-  NavCopyWindow(Data, Length, i, w, PES_PTS_WINDOW);
-  dword pts, dts;
-  if (GetPTS(w, &pts, &dts)) CurPTS = pts;
-  if (CurPTS) {
-    if (ThreadCommMvt.FirstPTS == 0) ThreadCommMvt.FirstPTS = CurPTS;
-    ThreadCommMvt.LastPTS = CurPTS;
-  }
 }
 
 static void OnPicture(const byte *Data, int32_t i, uint64_t pos) {
@@ -85,7 +71,7 @@ static void OnPicture(const byte *Data, int32_t i, uint64_t pos) {
   // first PTS and count as play time 0, not as a wrapped 26-hour value.
   int32_t played = (int32_t)(CurPTS - ThreadCommMvt.FirstPTS);
   if (played > 0 && (dword)played > MaxPlayTime) MaxPlayTime = (dword)played;
-  PutLE32(Rec + SDNAV_TIMEMS, MaxPlayTime / PTS_TICKS_PER_MS);
+  PutLE32(Rec + SDNAV_TIMEMS, MaxPlayTime / NAV_PTS_TICKS_PER_MS);
   PutLE32(Rec + SDNAV_PICPOSHIGH, (dword)(PicPos >> 32));
   PutLE32(Rec + SDNAV_PICPOSLOW, (dword)PicPos);
   PutLE32(Rec + SDNAV_PTS, CurPTS);
@@ -105,10 +91,12 @@ static void SDScanUnit(const PSBufferSlot *Unit) {
     else if (v == SC_SEQUENCE_HEADER)
       OnSequenceHeader(PSBuffer_PosAt(Unit, i));
     else if (v >= SC_VIDEO_STREAM_FIRST && v <= SC_VIDEO_STREAM_LAST)
-      OnPesHeader(Data, Length, i);
+      NavTakePesPts(Data, Length, i, &CurPTS);
   }
 }
 
 const NavGenerator kSDGenerator = {0, "  ...calculating SD NAV", SDReset, SDScanUnit};
 
-void GenerateSDNAV(const char *RecPath, bool Is192) { RunNavJob(RecPath, Is192, &kSDGenerator); }
+int GenerateSDNAV(const char *RecPath, bool Is192) {
+  return RunNavJob(RecPath, Is192, &kSDGenerator);
+}

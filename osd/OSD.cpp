@@ -5,12 +5,15 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "app/Morvantide.h"
+#include "lib/font/font.h"
 #include "lib/lang/lang.h"
 #include "lib/osdmenu/osdmenu.h"
 #include "lib/text/text.h"
 #include "lib/trace/trace.h"
+#include "osd/LangText.h"
 #include "platform/boxpath.h"
 
 int OsdX = 50;
@@ -30,10 +33,48 @@ static const word kTransparencyPlane = 2;
 static const int kFadeStep = 25;
 static const int kSlideStep = 4;
 
-// The platform's text call with the window's fixed look.
+// The menus' standard font of the window's face and size: it has the letters
+// of every shipped language, where the platform's font has Latin-1 only.
+static const char kUnicodeFontName[] = "Calibri_14.ufnt";
+static UCFont UnicodeFont;
+// 0: not tried since the window was last terminated, 1: loaded, -1: missing.
+static int UnicodeFontState = 0;
+
+int LoadOSDFont(void) {
+  if (UnicodeFontState == 0) {
+    // A font that is not there is not asked for: the font manager would put
+    // its missing-font window over the progress window on every run.
+    char boxPath[sizeof FONT_FOLDER + sizeof kUnicodeFontName];
+    snprintf(boxPath, sizeof boxPath, "%s%s", FONT_FOLDER, kUnicodeFontName);
+    char host[HOST_PATH_SIZE];
+    int present = BoxPath(boxPath, host, sizeof host) != nullptr && access(host, R_OK) == 0;
+    if (present && FMUC_LoadFontFile(kUnicodeFontName, &UnicodeFont) && UnicodeFont.FileHandle > 0) {
+      UnicodeFontState = 1;
+    } else {
+      FMUC_FreeFontFile(&UnicodeFont);
+      UnicodeFontState = -1;
+    }
+  }
+  return UnicodeFontState == 1;
+}
+
+// The window's text in its fixed look: UTF-8 as stored in the Unicode font,
+// else through the platform's 8-bit Latin font; a text too long for the
+// window ends in dots.
 static void PutText(word rgn, int x, int y, const char *text) {
-  TAP_Osd_PutS(rgn, (dword)x, (dword)y, OSD_CLIP_X, text, TextColor, 0, 0, FNT_Size_1419, 1,
+  if (LoadOSDFont()) {
+    FMUC_PutStringAA(rgn, (dword)x, (dword)y, OSD_CLIP_X, text, TextColor, 0, &UnicodeFont,
+                     FM_OVERFLOW_ELLIPSIS_END, FM_ALIGN_LEFT, 1.0f);
+    return;
+  }
+  TAP_Osd_PutS(rgn, (dword)x, (dword)y, OSD_CLIP_X, UTFtoANSI(text), TextColor, 0, 0, FNT_Size_1419, 1,
                ALIGN_LEFT);
+}
+
+int OSDTextWidth(const char *text) {
+  if (text == nullptr) return 0;
+  if (LoadOSDFont()) return (int)FMUC_GetStringWidth(text, &UnicodeFont);
+  return TAP_Osd_GetW(UTFtoANSI(text), 0, FNT_Size_1419);
 }
 
 // Bytes of the longest start of text that holds whole characters only (a
@@ -115,8 +156,8 @@ void UpdateOSD(const char *line1, const char *line2, int percent) {
     return;
   }
   TAP_Osd_PutGd(OsdMemRgn, 0, 0, &_OSD_back_Gd, false);
-  if (line1 && line1[0]) PutText(OsdMemRgn, OSD_TEXT_X, OSD_LINE1_Y, UTFtoANSI(line1));
-  if (line2 && line2[0]) PutText(OsdMemRgn, OSD_TEXT_X, OSD_LINE2_Y, UTFtoANSI(line2));
+  if (line1 && line1[0]) PutText(OsdMemRgn, OSD_TEXT_X, OSD_LINE1_Y, line1);
+  if (line2 && line2[0]) PutText(OsdMemRgn, OSD_TEXT_X, OSD_LINE2_Y, line2);
   if (percent != 0) {
     // A percentage outside 0-100 would draw outside the bar's trough.
     int p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
@@ -173,6 +214,8 @@ void TerminateOSD(void) {
   if (OsdMemRgn) TAP_Osd_Delete(OsdMemRgn);
   MenuMemRgn = 0;
   OsdMemRgn = 0;
+  FMUC_FreeFontFile(&UnicodeFont);
+  UnicodeFontState = 0;
   CallTraceExit();
 }
 
@@ -189,16 +232,16 @@ void DrawMenu(void) {
   int w = 0;
   for (unsigned i = 0; i < NrMenuItems; i++) {
     TAP_SPrint(text, "%u: %s ", i + 1, MenuParameter[i]);
-    int tw = TAP_Osd_GetW(UTFtoANSI(text), 0, FNT_Size_1419);
+    int tw = OSDTextWidth(text);
     if (tw > w) w = tw;
   }
   for (unsigned i = 0; i < NrMenuItems; i++) {
     int y = MENU_LINE_Y + MENU_LINE_STEP * (int)i;
     TAP_SPrint(text, "%u: %s", i + 1, MenuParameter[i]);
-    PutText(MenuMemRgn, OSD_TEXT_X, y, UTFtoANSI(text));
+    PutText(MenuMemRgn, OSD_TEXT_X, y, text);
     if (MenuValue[i][0]) {
       TAP_SPrint(text, "= %s", MenuValue[i]);
-      PutText(MenuMemRgn, OSD_TEXT_X + w, y, UTFtoANSI(text));
+      PutText(MenuMemRgn, OSD_TEXT_X + w, y, text);
     }
   }
   CallTraceExit();
@@ -274,7 +317,7 @@ void UpdateOsdFileInfo(int percent, int force) {
   char line1[sizeof LastLine1], line2[sizeof LastLine2];
   line2[0] = '\0';
   if (NrOfFilesToProcess != 0) {
-    const char *format = LangGetString(23);
+    const char *format = LangGetString(LANG_PROGRESS_RECORDING);
     // The format comes from the user's language file: used only when it takes
     // exactly the two numbers.
     if (!LangFormatIs(format, "dd")) format = "%d / %d";
@@ -283,7 +326,7 @@ void UpdateOsdFileInfo(int percent, int force) {
     const char *slash = strrchr(CurrentFile, '/');
     if (slash) CopyChars(line2, slash + 1, OSD_NAME_CHARS);
   } else {
-    snprintf(line1, sizeof line1, "%s", LangGetString(24));
+    snprintf(line1, sizeof line1, "%s", LangGetString(LANG_PROGRESS_NOTHING));
   }
   // A new recording is shown at once, even when the percentage stands still
   // (many small recordings move it by less than one per recording).
@@ -319,4 +362,26 @@ void FileListShow(void) {
   }
   fclose(f);
   OSDMenuUpdate(0);
+}
+
+// 1 when every character of the text is in the 8-bit Latin set.
+static int IsLatin1(const char *text) {
+  while (*text) {
+    uint8_t len = 1;
+    if (UTF8ToUTF32(text, &len) > 0xFF) return 0;
+    text += len ? len : 1;
+  }
+  return 1;
+}
+
+void FitLanguageToOSDFont(const char *LangFile, dword NrStrings, int FallbackLang, const char *AppName) {
+  if (LoadOSDFont() || FallbackLang < 0) return;
+  for (dword i = 0; i < LangNrStrings; i++) {
+    if (IsLatin1(LangGetString(i))) continue;
+    // Should the file no longer load, the menu language's texts are better
+    // than none.
+    if (LangLoadStringsFor(FallbackLang, LangFile, NrStrings, FallbackLang, AppName) == 0)
+      LangLoadStrings(LangFile, NrStrings, FallbackLang, AppName);
+    return;
+  }
 }

@@ -88,6 +88,18 @@ void SetMenuValue(int line, const char *text);
 void FileListShow(void);
 
 // ---------------------------------------------------------------- text
+// The window and the menu draw their UTF-8 texts as stored in the menus'
+// standard font of size 14 (the platform font's face and size) when it loads,
+// else through the platform's 8-bit Latin font. 1 while it is loaded; tried
+// once until TerminateOSD frees it, and only when its file is there.
+int LoadOSDFont(void);
+// Width in pixels of a text in the font the window draws with.
+int OSDTextWidth(const char *text);
+// Called once the language strings are loaded: without the Unicode font, a
+// menu language with a text beyond Latin-1 would lose its letters on screen,
+// so all texts are loaded again in the fallback language alone (no screen
+// mixes two languages). Nothing when the font loads or FallbackLang < 0.
+void FitLanguageToOSDFont(const char *LangFile, dword NrStrings, int FallbackLang, const char *AppName);
 // The UTF-8 text in the 8-bit character set of the platform's font, in a static
 // buffer of 1024 bytes (longer texts are converted from their first whole
 // characters within 1023 bytes); null for null.

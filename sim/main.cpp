@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <getopt.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -29,6 +28,8 @@
 
 #include "platform/boxpath.h"
 #include "sim/boxsim_children.h"
+#include "sim/boxsim_options.h"
+#include "sim/boxsim_report.h"
 #include "sim/boxsim_shm.h"
 #include "sim/fw_host.h"
 #include "sim/host.h"
@@ -37,10 +38,6 @@
 #include "sim/sim_internal.h"
 
 namespace {
-
-constexpr int EXIT_DONE = 0;     // TAP_Exit, unloaded by TAP_Main, or script quit
-constexpr int EXIT_STOPPED = 1;  // safety stop or interrupted: the plug-in is still resident
-constexpr int EXIT_USAGE = 2;    // bad option, bad script, plug-in not loadable
 
 constexpr dword TAPCOM_MAGIC = 0x14011965;
 constexpr dword TAPCOM_SENDER_ID = 0x8E0A4201;  // the simulated sending application
@@ -59,359 +56,25 @@ enum : size_t {
   TAPCOM_WORDS
 };
 
-constexpr word DEVEVT_SHUTDOWN = 0xEF00;
 // Idle events: at most one per simulated tick and one per MIN_IDLE_PERIOD_US of
 // real time, so that a plug-in polling a worker thread leaves the CPU to it.
 constexpr long MIN_IDLE_PERIOD_US = 500;
 constexpr long MAX_IDLE_SLEEP_US = 10000;
 
-const char USAGE[] =
-    "usage: boxsim [options] PLUGIN.tap\n"
-    "\n"
-    "Runs a TAP plug-in in the simulated receiver: loads it, calls __TAP_Init_ and\n"
-    "TAP_Main, then delivers idle events (and the script's actions) until the\n"
-    "plug-in calls TAP_Exit. All box paths live below the box root R, which is\n"
-    "also the plug-in's working folder; its console output is kept in\n"
-    "R/console.log and screenshots go to R/screenshots/.\n"
-    "\n"
-    "Box root and disk:\n"
-    "  --root R            box root (created if missing; default: a new folder\n"
-    "                      /tmp/boxsim-XXXXXX; at most 1535 bytes). The disk is\n"
-    "                      R/mnt/hd.\n"
-    "  --disk DIR          use DIR as the disk R/mnt/hd (a real PVR disk mounted on\n"
-    "                      the PC); R/bin/find is then linked to the PC's busybox,\n"
-    "                      because the disk's own busybox is built for the box\n"
-    "  --busybox           link R/mnt/hd/ProgramFiles/busybox to the PC's busybox\n"
-    "                      when the disk has none\n"
-    "Clock:\n"
-    "  --speed F           simulated time runs F times as fast as the PC's clock\n"
-    "                      (default 1); 0: a stepped clock, one tick per idle event\n"
-    "                      (worker threads' TAP_Delay then waits for those ticks)\n"
-    "  --clock \"YYYY-MM-DD HH:MM\"  local time at the start (default: the PC's)\n"
-    "  --uptime S          seconds the box has been running at the start (default 0)\n"
-    "  --tz MINUTES        local time minus UTC, DST included (default: the PC's)\n"
-    "  --dst on|off        daylight saving in effect (default: the PC's)\n"
-    "  --max-seconds N     stop after N simulated seconds (safety stop, exit status 1);\n"
-    "                      also when the plug-in stays inside one event too long\n"
-    "Receiver:\n"
-    "  --sysid N           system id (low 16 bits: the model; default 22010)\n"
-    "  --version 0xNNNN    firmware version (default 0x1225)\n"
-    "  --language N        menu language, TAP_GetSystemVar(1) (default 0)\n"
-    "  --started-by-tap    the plug-in was started by another application (the\n"
-    "                      starter's shared memory segment, key 0x15228, exists)\n"
-    "  --state MAIN/SUB    firmware state (default 0/31, normal viewing)\n"
-    "  --playing PATH      box path of the recording being played (/mnt/hd/...)\n"
-    "  --play-mode N       play mode of --playing (default 2)\n"
-    "  --recording PATH    a recording in progress, box path; repeat for slots 1, 2...\n"
-    "                      (the first goes to slot 0). It runs from the start time\n"
-    "                      for 120 minutes unless --recording-time follows it\n"
-    "  --recording-time HH:MM,MINUTES  start and length of the last --recording\n"
-    "  --timer \"YYYY-MM-DD HH:MM,MINUTES[,NAME]\"  a firmware timer (repeatable)\n"
-    "  --padding PRE,POST  timer padding in minutes in the settings memory\n"
-    "  --autodecrypt \"YYYY-MM-DD HH:MM,MINUTES\"  a decrypt run the firmware's\n"
-    "                      auto-decrypt schedule holds at the start\n"
-    "  --fault NAME:N[+]   make the N-th call (N+: and every later one) of a disk,\n"
-    "                      heap, timer or OSD operation fail (fopen fread fwrite fseek\n"
-    "                      create delete changedir findfirst memalloc timer_add osd_create)\n"
-    "Events:\n"
-    "  --script FILE       actions at simulated times, one per line:\n"
-    "                        T key 0xCODE          a key event (0x10017 = Exit)\n"
-    "                        T stop N              a stop request (0 or 1: terminate)\n"
-    "                        T tapcom S [TO [V]]   message for service S (0 = terminate)\n"
-    "                                              to TO (default the plug-in's TAP ID,\n"
-    "                                              0 = everyone), record version V (14)\n"
-    "                        T state MAIN SUB      the firmware changes its state\n"
-    "                        T screenshot F.png    the screen into R/screenshots/F.png\n"
-    "                        T quit                end the run\n"
-    "                      T is in seconds (\"2.5\"); '#' starts a comment. On a\n"
-    "                      terminal without --script the same actions (without T)\n"
-    "                      are read from standard input.\n"
-    "Output:\n"
-    "  --console           show the plug-in's console output (R/dev/pts/0) live\n"
-    "  --report FILE       write the end-of-run report as JSON\n"
-    "  --log               report stubbed calls and misuse of the API on stderr\n"
-    "  --help              this text\n"
-    "\n"
-    "Exit status: 0 the plug-in called TAP_Exit, was unloaded by TAP_Main or the\n"
-    "script quit; 1 safety stop or interrupted; 2 bad options or plug-in not loadable.\n";
-
-// ---------------------------------------------------------------- options
-
-struct TimerOption {
-  int year, month, day, hour, minute, duration;
-  std::string name;
-};
-
-struct RecordingOption {
-  std::string path;
-  int hour = -1, minute = 0, duration = 120;  // hour -1: the start time
-};
-
-struct Options {
-  std::string root, disk, plugin, script, report;
-  bool busybox = false, console = false, log = false, startedByTap = false;
-  double speed = 1.0;
-  bool clockSet = false;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-  double uptime = 0;
-  bool tzSet = false, dstSet = false, dst = false;
-  int tz = 0;
-  double maxSeconds = 0;
-  dword sysid = 0, version = 0;
-  bool sysidSet = false, versionSet = false;
-  int language = 0;
-  bool languageSet = false;
-  dword mainState = STATE_Normal, subState = SUBSTATE_Normal;
-  std::string playing;
-  int playMode = 2;
-  std::vector<RecordingOption> recordings;
-  std::vector<TimerOption> timers;
-  bool paddingSet = false;
-  std::vector<TimerOption> autoDecrypt;  // at most one
-  int prePad = 0, postPad = 0;
-  std::vector<std::string> faults;
-};
-
 void StopConsole();
 
-[[noreturn]] void Fail(const std::string &msg) {
+}  // namespace
+
+[[noreturn]] void BoxsimFail(const std::string &msg) {
   StopConsole();
   BoxsimEndChildren();
   fprintf(stderr, "boxsim: %s\n", msg.c_str());
   exit(EXIT_USAGE);
 }
 
-bool ToNumber(const char *s, double &out) {
-  if (!s || !*s) return false;
-  errno = 0;
-  char *end = nullptr;
-  out = strtod(s, &end);
-  return !errno && !*end;
-}
-
-bool ToInt(const char *s, long long &out, int base = 0) {
-  if (!s || !*s) return false;
-  errno = 0;
-  char *end = nullptr;
-  out = strtoll(s, &end, base);
-  return !errno && !*end;
-}
-
-bool ValidDate(int y, int m, int d, int h, int mi) {
-  static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1900 || y > 2100 || m < 1 || m > 12 || d < 1 || d > days[m - 1] || h < 0 || h > 23 || mi < 0 || mi > 59)
-    return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return !(m == 2 && d == 29 && !leap);
-}
-
-bool ParseClock(const char *s, int &y, int &m, int &d, int &h, int &mi, const char **rest) {
-  int n = 0;
-  if (sscanf(s, "%4d-%2d-%2d %2d:%2d%n", &y, &m, &d, &h, &mi, &n) != 5) return false;
-  if (rest) {
-    *rest = s + n;
-  } else if (s[n]) {
-    return false;
-  }
-  return ValidDate(y, m, d, h, mi);
-}
-
-Options ParseOptions(int argc, char **argv) {
-  enum {
-    O_ROOT = 1000, O_DISK, O_BUSYBOX, O_SPEED, O_CLOCK, O_UPTIME, O_TZ, O_DST, O_MAXSEC, O_SYSID, O_VERSION,
-    O_LANGUAGE, O_STATE, O_PLAYING, O_PLAYMODE, O_RECORDING, O_RECTIME, O_TIMER, O_PADDING, O_AUTODEC, O_FAULT, O_SCRIPT,
-    O_CONSOLE, O_REPORT, O_LOG, O_STARTED, O_HELP
-  };
-  static const option longOptions[] = {
-      {"root", required_argument, nullptr, O_ROOT},
-      {"disk", required_argument, nullptr, O_DISK},
-      {"busybox", no_argument, nullptr, O_BUSYBOX},
-      {"speed", required_argument, nullptr, O_SPEED},
-      {"clock", required_argument, nullptr, O_CLOCK},
-      {"uptime", required_argument, nullptr, O_UPTIME},
-      {"tz", required_argument, nullptr, O_TZ},
-      {"dst", required_argument, nullptr, O_DST},
-      {"max-seconds", required_argument, nullptr, O_MAXSEC},
-      {"sysid", required_argument, nullptr, O_SYSID},
-      {"version", required_argument, nullptr, O_VERSION},
-      {"language", required_argument, nullptr, O_LANGUAGE},
-      {"state", required_argument, nullptr, O_STATE},
-      {"playing", required_argument, nullptr, O_PLAYING},
-      {"play-mode", required_argument, nullptr, O_PLAYMODE},
-      {"recording", required_argument, nullptr, O_RECORDING},
-      {"recording-time", required_argument, nullptr, O_RECTIME},
-      {"timer", required_argument, nullptr, O_TIMER},
-      {"padding", required_argument, nullptr, O_PADDING},
-      {"autodecrypt", required_argument, nullptr, O_AUTODEC},
-      {"fault", required_argument, nullptr, O_FAULT},
-      {"script", required_argument, nullptr, O_SCRIPT},
-      {"console", no_argument, nullptr, O_CONSOLE},
-      {"report", required_argument, nullptr, O_REPORT},
-      {"log", no_argument, nullptr, O_LOG},
-      {"started-by-tap", no_argument, nullptr, O_STARTED},
-      {"help", no_argument, nullptr, O_HELP},
-      {nullptr, 0, nullptr, 0},
-  };
-  Options o;
-  opterr = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, "+", longOptions, nullptr)) != -1) {
-    const std::string arg = optarg ? optarg : "";
-    const std::string bad = "bad value '" + arg + "' for --" +
-                            (c >= O_ROOT && c <= O_HELP ? longOptions[c - O_ROOT].name : "?");
-    long long n;
-    double f;
-    switch (c) {
-      case O_ROOT: o.root = arg; break;
-      case O_DISK: o.disk = arg; break;
-      case O_BUSYBOX: o.busybox = true; break;
-      case O_SPEED:
-        if (!ToNumber(optarg, f) || f < 0 || f > 1e6) Fail(bad + " (a factor from 0 to 1000000)");
-        o.speed = f;
-        break;
-      case O_CLOCK:
-        if (!ParseClock(optarg, o.year, o.month, o.day, o.hour, o.minute, nullptr))
-          Fail(bad + " (\"YYYY-MM-DD HH:MM\")");
-        o.clockSet = true;
-        break;
-      case O_UPTIME:
-        if (!ToNumber(optarg, f) || f < 0 || f > 4e7) Fail(bad + " (seconds)");
-        o.uptime = f;
-        break;
-      case O_TZ:
-        if (!ToInt(optarg, n, 10) || n < -900 || n > 900) Fail(bad + " (minutes east of UTC)");
-        o.tz = (int)n;
-        o.tzSet = true;
-        break;
-      case O_DST:
-        if (arg != "on" && arg != "off") Fail(bad + " (on or off)");
-        o.dst = arg == "on";
-        o.dstSet = true;
-        break;
-      case O_MAXSEC:
-        if (!ToNumber(optarg, f) || f <= 0) Fail(bad + " (seconds above 0)");
-        o.maxSeconds = f;
-        break;
-      case O_SYSID:
-        if (!ToInt(optarg, n) || n < 0 || n > 0xFFFFFFFFll) Fail(bad);
-        o.sysid = (dword)n;
-        o.sysidSet = true;
-        break;
-      case O_VERSION:
-        if (!ToInt(optarg, n) || n < 0 || n > 0xFFFFFFFFll) Fail(bad);
-        o.version = (dword)n;
-        o.versionSet = true;
-        break;
-      case O_LANGUAGE:
-        if (!ToInt(optarg, n) || n < 0 || n > 255) Fail(bad);
-        o.language = (int)n;
-        o.languageSet = true;
-        break;
-      case O_STATE: {
-        unsigned m, s;
-        char extra;
-        if (sscanf(optarg, "%u/%u%c", &m, &s, &extra) != 2) Fail(bad + " (MAIN/SUB)");
-        o.mainState = m;
-        o.subState = s;
-        break;
-      }
-      case O_PLAYING:
-        if (arg.compare(0, 8, "/mnt/hd/") != 0) Fail(bad + " (a box path below /mnt/hd/)");
-        o.playing = arg;
-        break;
-      case O_PLAYMODE:
-        if (!ToInt(optarg, n) || n < 0 || n > 255) Fail(bad);
-        o.playMode = (int)n;
-        break;
-      case O_RECORDING:
-        if (arg.compare(0, 8, "/mnt/hd/") != 0) Fail(bad + " (a box path below /mnt/hd/)");
-        if (o.recordings.size() >= (size_t)SIM_REC_SLOTS) Fail("too many --recording options");
-        o.recordings.push_back(RecordingOption{arg});
-        break;
-      case O_RECTIME: {
-        int h, mi, d;
-        char extra;
-        if (o.recordings.empty()) Fail("--recording-time needs a --recording before it");
-        if (sscanf(optarg, "%d:%d,%d%c", &h, &mi, &d, &extra) != 3 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-            d <= 0 || d > 24 * 60)
-          Fail(bad + " (HH:MM,MINUTES)");
-        o.recordings.back().hour = h;
-        o.recordings.back().minute = mi;
-        o.recordings.back().duration = d;
-        break;
-      }
-      case O_TIMER: {
-        TimerOption t;
-        const char *rest = nullptr;
-        if (!ParseClock(optarg, t.year, t.month, t.day, t.hour, t.minute, &rest) || *rest != ',')
-          Fail(bad + " (\"YYYY-MM-DD HH:MM,MINUTES[,NAME]\")");
-        std::string tail = rest + 1;
-        size_t comma = tail.find(',');
-        std::string minutes = tail.substr(0, comma);
-        if (!ToInt(minutes.c_str(), n, 10) || n <= 0 || n > 0xFFFF) Fail(bad + " (duration in minutes)");
-        t.duration = (int)n;
-        if (comma != std::string::npos) t.name = tail.substr(comma + 1);
-        if (t.name.size() >= TIMER_FILENAME_SIZE) Fail(bad + " (name too long)");
-        o.timers.push_back(t);
-        break;
-      }
-      case O_AUTODEC: {
-        TimerOption t;
-        const char *rest = nullptr;
-        if (!ParseClock(optarg, t.year, t.month, t.day, t.hour, t.minute, &rest) || *rest != ',' ||
-            !ToInt(rest + 1, n, 10) || n <= 0 || n > 0xFFFF)
-          Fail(bad + " (\"YYYY-MM-DD HH:MM,MINUTES\")");
-        t.duration = (int)n;
-        o.autoDecrypt.assign(1, t);
-        break;
-      }
-      case O_PADDING: {
-        int a, b;
-        char extra;
-        if (sscanf(optarg, "%d,%d%c", &a, &b, &extra) != 2 || a < 0 || a > 31 || b < 0 || b > 31)
-          Fail(bad + " (PRE,POST minutes, 0-31)");
-        o.paddingSet = true;
-        o.prePad = a;
-        o.postPad = b;
-        break;
-      }
-      case O_FAULT: o.faults.push_back(arg); break;
-      case O_SCRIPT: o.script = arg; break;
-      case O_CONSOLE: o.console = true; break;
-      case O_REPORT: o.report = arg; break;
-      case O_LOG: o.log = true; break;
-      case O_STARTED: o.startedByTap = true; break;
-      case O_HELP:
-        fputs(USAGE, stdout);
-        exit(EXIT_DONE);
-      default:
-        if (optopt >= O_ROOT && optopt <= O_HELP)
-          Fail(std::string("option --") + longOptions[optopt - O_ROOT].name + " needs a value (see --help)");
-        Fail(std::string("unknown option '") + argv[optind - 1] + "' (see --help)");
-    }
-  }
-  if (optind >= argc) Fail("no plug-in given (see --help)");
-  if (optind + 1 < argc) Fail(std::string("unexpected argument '") + argv[optind + 1] + "' (see --help)");
-  o.plugin = argv[optind];
-  return o;
-}
+namespace {
 
 // ---------------------------------------------------------------- run state
-
-struct KeyRecord {
-  double time;
-  dword code, result;
-  bool nested;
-};
-struct TapcomRecord {
-  double time;
-  dword service, to, version, status, returned;
-  bool nested;
-};
-struct StopRecord {
-  double time;
-  dword param, result;
-};
 
 Options opt;
 std::string root;
@@ -421,15 +84,7 @@ bool readingTerminal = false;
 bool interactive = false;
 std::string stdinBuffer;
 std::atomic<bool> interrupted{false};
-dword tapId = 0;
-bool tapIdKnown = false;
-int mainResult = -1;
-bool mainReturned = false;
-std::vector<KeyRecord> keys;
-std::vector<TapcomRecord> tapcoms;
-std::vector<StopRecord> stops;
-std::vector<std::string> screenshots;
-unsigned long idleEvents = 0;
+RunRecord run;
 std::atomic<unsigned long> rounds{0};  // housekeeping rounds, watched by the watchdog
 constexpr double STUCK_REAL_SECONDS = 60;
 int64_t lastUptimeSecond = -1;
@@ -444,8 +99,6 @@ std::thread consoleThread;
 std::atomic<bool> consoleStop{false};
 int consoleFd = -1;
 std::atomic<unsigned long> consoleMessages{0};
-
-double SimSeconds() { return TAP_GetTick() / 100.0; }
 
 double MonoNow() {
   timespec ts;
@@ -558,178 +211,6 @@ void StopShots() {
   shotThread.join();
 }
 
-// ---------------------------------------------------------------- report
-
-std::string Hex(dword v) {
-  char b[16];
-  snprintf(b, sizeof b, "0x%X", v);
-  return b;
-}
-
-std::string Json(const std::string &s) {
-  std::string out = "\"";
-  for (unsigned char ch : s) {
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (ch < 0x20) {
-          char b[8];
-          snprintf(b, sizeof b, "\\u%04x", ch);
-          out += b;
-        } else {
-          out += (char)ch;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-std::string Num(double v) {
-  char b[32];
-  snprintf(b, sizeof b, "%.2f", v);
-  return b;
-}
-
-// "YYYY-MM-DD HH:MM" of a TF time.
-std::string TfText(dword tf) {
-  if (tf == 0) return "";
-  word y;
-  byte m, d, wd;
-  TAP_ExtractMjd((word)(tf >> 16), &y, &m, &d, &wd);
-  char b[32];
-  snprintf(b, sizeof b, "%04u-%02u-%02u %02u:%02u", y, m, d, (tf >> 8) & 0xFF, tf & 0xFF);
-  return b;
-}
-
-word GetLE16(const byte *p) { return (word)(p[0] | p[1] << 8); }
-
-std::string TimerName(const TYPE_TimerInfo &t) {
-  const char *n = (const char *)t.bytes + TIMER_FILENAME;
-  return std::string(n, strnlen(n, TIMER_FILENAME_SIZE));
-}
-
-void WriteReport(const std::string &end, int status) {
-  bool exited = SimExitCalled();
-  std::vector<TYPE_TimerInfo> timers = SimTimers();
-  const byte *ad = SimFwAutoDecBlock();
-  dword adStart = GetWordAt(ad, FW_AUTODEC_START), adEnd = GetWordAt(ad, FW_AUTODEC_END);
-  dword adControl = GetWordAt(ad, FW_AUTODEC_CONTROL), adAuto = GetWordAt(ad, FW_AUTODEC_AUTOMODE);
-  unsigned adCount = (adControl >> 25) & 0x3F;
-  std::vector<std::string> adFiles;
-  for (unsigned i = 0; i < adCount && i < FW_AUTODEC_NAME_COUNT; i++) {
-    const char *n = (const char *)ad + FW_AUTODEC_NAMES + i * FW_AUTODEC_NAME_SIZE;
-    adFiles.push_back(std::string(n, strnlen(n, FW_AUTODEC_NAME_SIZE)));
-  }
-  bool adPlanned = adStart || adEnd || adControl || adAuto;
-  auto devEvents = SimFwDeviceEvents();
-  bool shutdown = false;
-  for (auto &e : devEvents) shutdown = shutdown || e.first == DEVEVT_SHUTDOWN;
-
-  // ---- summary on stdout
-  printf("boxsim: %s after %s simulated seconds (%lu idle events)\n",
-         end == "exit"       ? "the plug-in called TAP_Exit"
-         : end == "unloaded" ? "TAP_Main returned 0: plug-in unloaded"
-         : end == "quit"     ? "script quit; plug-in still resident"
-         : end == "max-seconds" ? "safety stop (--max-seconds); plug-in still resident"
-                               : "interrupted; plug-in still resident",
-         Num(SimSeconds()).c_str(), idleEvents);
-  printf("boxsim: TAP_Main returned %d, TAP_Exit %s\n", mainResult, exited ? "called" : "not called");
-  printf("boxsim: timers left: %zu\n", timers.size());
-  for (auto &t : timers)
-    printf("boxsim:   %s, %u minutes, \"%s\"\n", TfText(GetWordAt(t.bytes, TIMER_START)).c_str(),
-           GetLE16(t.bytes + TIMER_DURATION), TimerName(t).c_str());
-  if (adPlanned) {
-    printf("boxsim: auto-decrypt plan: %s to %s, %u minutes, %s, %s originals, %u file(s)\n",
-           TfText(adStart).c_str(), TfText(adEnd).c_str(), adControl & 0xFFFF, adAuto ? "automatic" : "listed",
-           (adControl >> 23) & 1 ? "delete" : "keep", adCount);
-  } else {
-    printf("boxsim: auto-decrypt plan: none\n");
-  }
-  printf("boxsim: shutdown requested: %s\n", shutdown ? "yes" : "no");
-  unsigned consumed = 0;
-  for (auto &k : keys) consumed += k.result == 0;
-  printf("boxsim: keys: %zu delivered, %u consumed, %zu passed on\n", keys.size(), consumed, keys.size() - consumed);
-  printf("boxsim: box root: %s (console: %s/console.log)\n", root.c_str(), root.c_str());
-  fflush(stdout);
-
-  if (opt.report.empty()) return;
-  std::ostringstream j;
-  j << "{\n";
-  j << "  \"plugin\": " << Json(opt.plugin) << ",\n";
-  j << "  \"root\": " << Json(root) << ",\n";
-  j << "  \"end\": " << Json(end) << ",\n";
-  j << "  \"tap_id\": " << (tapIdKnown ? std::to_string(tapId) : std::string("null")) << ",\n";
-  j << "  \"exit_status\": " << status << ",\n";
-  j << "  \"tap_exit_called\": " << (exited ? "true" : "false") << ",\n";
-  j << "  \"main_result\": " << mainResult << ",\n";
-  j << "  \"unloaded\": " << (mainReturned && mainResult == 0 ? "true" : "false") << ",\n";
-  j << "  \"simulated_seconds\": " << Num(SimSeconds()) << ",\n";
-  j << "  \"ticks\": " << TAP_GetTick() << ",\n";
-  j << "  \"idle_events\": " << idleEvents << ",\n";
-  j << "  \"max_event_nesting\": " << SimMaxEventDepth() << ",\n";
-  j << "  \"timers\": [";
-  for (size_t i = 0; i < timers.size(); i++) {
-    const TYPE_TimerInfo &t = timers[i];
-    dword start = GetWordAt(t.bytes, TIMER_START);
-    j << (i ? ",\n" : "\n") << "    {\"start\": " << Json(TfText(start)) << ", \"start_tf\": " << start
-      << ", \"duration\": " << GetLE16(t.bytes + TIMER_DURATION) << ", \"tuner\": " << (int)t.bytes[TIMER_TUNER]
-      << ", \"record\": " << (int)t.bytes[TIMER_ISREC] << ", \"file\": " << Json(TimerName(t)) << "}";
-  }
-  j << (timers.empty() ? "],\n" : "\n  ],\n");
-  j << "  \"autodecrypt\": {\"planned\": " << (adPlanned ? "true" : "false") << ", \"start\": " << Json(TfText(adStart))
-    << ", \"start_tf\": " << adStart << ", \"end\": " << Json(TfText(adEnd)) << ", \"end_tf\": " << adEnd
-    << ", \"duration\": " << (adControl & 0xFFFF) << ", \"control\": " << adControl
-    << ", \"delete_original\": " << ((adControl >> 23) & 1 ? "true" : "false") << ", \"automode\": " << adAuto
-    << ", \"file_count\": " << adCount << ", \"files\": [";
-  for (size_t i = 0; i < adFiles.size(); i++) j << (i ? ", " : "") << Json(adFiles[i]);
-  j << "]},\n";
-  j << "  \"shutdown_requested\": " << (shutdown ? "true" : "false") << ",\n";
-  j << "  \"device_events\": [";
-  for (size_t i = 0; i < devEvents.size(); i++)
-    j << (i ? ", " : "") << "{\"event\": " << devEvents[i].first << ", \"param\": " << devEvents[i].second << "}";
-  j << "],\n";
-  j << "  \"timer_list_updates\": " << SimFwOptimizeListCalls() << ",\n";
-  j << "  \"keys\": [";
-  for (size_t i = 0; i < keys.size(); i++) {
-    const KeyRecord &k = keys[i];
-    j << (i ? ",\n" : "\n") << "    {\"time\": " << Num(k.time) << ", \"code\": " << k.code << ", \"code_hex\": "
-      << Json(Hex(k.code)) << ", \"result\": " << k.result << ", \"consumed\": " << (k.result == 0 ? "true" : "false")
-      << ", \"nested\": " << (k.nested ? "true" : "false") << "}";
-  }
-  j << (keys.empty() ? "],\n" : "\n  ],\n");
-  j << "  \"stops\": [";
-  for (size_t i = 0; i < stops.size(); i++)
-    j << (i ? ", " : "") << "{\"time\": " << Num(stops[i].time) << ", \"param\": " << stops[i].param
-      << ", \"result\": " << stops[i].result << "}";
-  j << "],\n";
-  j << "  \"tapcom\": [";
-  for (size_t i = 0; i < tapcoms.size(); i++) {
-    const TapcomRecord &t = tapcoms[i];
-    j << (i ? ", " : "") << "{\"time\": " << Num(t.time) << ", \"service\": " << t.service << ", \"to\": " << t.to
-      << ", \"version\": " << t.version << ", \"status\": " << t.status << ", \"return_value\": " << t.returned
-      << ", \"nested\": " << (t.nested ? "true" : "false") << "}";
-  }
-  j << "],\n";
-  j << "  \"screenshots\": [";
-  for (size_t i = 0; i < screenshots.size(); i++) j << (i ? ", " : "") << Json(screenshots[i]);
-  j << "],\n";
-  j << "  \"console_messages\": " << consoleMessages.load() << ",\n";
-  j << "  \"open_files\": " << SimOpenFileCount() << ",\n";
-  j << "  \"heap_blocks\": " << SimLiveHeapBlocks() << ",\n";
-  j << "  \"regions\": " << SimRegions().size() << ",\n";
-  j << "  \"exit_normal_level\": " << SimNormalLevel() << ",\n";
-  j << "  \"guest_errors\": " << SimGuestErrorCount() << ",\n";
-  j << "  \"repairs\": " << TallyRunLogFile(root, pluginLogStart).Json() << "\n";
-  j << "}\n";
-  std::ofstream out(opt.report, std::ios::trunc);
-  out << j.str();
-  if (!out) fprintf(stderr, "boxsim: cannot write the report %s\n", opt.report.c_str());
-}
-
 // Ends the run from wherever it is, possibly deep inside the plug-in's stack
 // while its worker threads still run: nothing is torn down under them.
 [[noreturn]] void Finish(const std::string &end, int status) {
@@ -738,7 +219,8 @@ void WriteReport(const std::string &end, int status) {
   BoxsimEndChildren();
   StopConsole();
   StopShots();
-  WriteReport(end, status);
+  WriteReport(end, status, run,
+              ReportSetup{opt.plugin, root, opt.report, pluginLogStart, consoleMessages.load()});
   fflush(nullptr);
   _exit(status);
 }
@@ -751,17 +233,17 @@ void Perform(const ScriptAction &a) {
   switch (a.kind) {
     case ScriptKind::Key: {
       // Listed before delivery, so that keys arriving nested keep their order.
-      size_t at = keys.size();
-      keys.push_back(KeyRecord{now, a.a, 0, nested});
+      size_t at = run.keys.size();
+      run.keys.push_back(KeyRecord{now, a.a, 0, nested});
       dword r = SimSendEvent(EVT_KEY, a.a, 0);
-      keys[at].result = r;
+      run.keys[at].result = r;
       break;
     }
     case ScriptKind::Stop: {
-      size_t at = stops.size();
-      stops.push_back(StopRecord{now, a.a, 0});
+      size_t at = run.stops.size();
+      run.stops.push_back(StopRecord{now, a.a, 0});
       dword r = SimSendEvent(EVT_STOP, a.a, 0);
-      stops[at].result = r;
+      run.stops[at].result = r;
       break;
     }
     case ScriptKind::Tapcom: {
@@ -775,15 +257,15 @@ void Perform(const ScriptAction &a) {
       rec[TAPCOM_W_VERSION] = a.c;
       rec[TAPCOM_W_LASTCHANGE] = TAP_GetTick();
       rec[TAPCOM_W_FROM] = TAPCOM_SENDER_ID;
-      rec[TAPCOM_W_TO] = a.hasTo ? a.b : tapId;
+      rec[TAPCOM_W_TO] = a.hasTo ? a.b : run.tapId;
       rec[TAPCOM_W_STATUS] = TAPCOM_STATUS_SENT;
       rec[TAPCOM_W_SERVICE] = a.a;
-      size_t at = tapcoms.size();
-      tapcoms.push_back(TapcomRecord{now, a.a, rec[TAPCOM_W_TO], a.c, 0, 0, nested});
+      size_t at = run.tapcoms.size();
+      run.tapcoms.push_back(TapcomRecord{now, a.a, rec[TAPCOM_W_TO], a.c, 0, 0, nested});
       SimSendEvent(EVT_TAPCOM, WordFromPtr(rec), 0);
       // The receiver must be done with the record within the event.
-      tapcoms[at].status = rec[TAPCOM_W_STATUS];
-      tapcoms[at].returned = rec[TAPCOM_W_RETURN];
+      run.tapcoms[at].status = rec[TAPCOM_W_STATUS];
+      run.tapcoms[at].returned = rec[TAPCOM_W_RETURN];
       SimLowFree(rec);
       break;
     }
@@ -793,7 +275,7 @@ void Perform(const ScriptAction &a) {
       mkdir(dir.c_str(), 0777);
       std::string path = dir + "/" + a.file;
       QueueShot(path, SimScreen());
-      screenshots.push_back(path);
+      run.screenshots.push_back(path);
       break;
     }
     case ScriptKind::Quit: Finish("quit", EXIT_DONE);
@@ -909,7 +391,7 @@ std::string HostBusybox() {
 void PrepareRoot() {
   if (opt.root.empty()) {
     char tmpl[] = "/tmp/boxsim-XXXXXX";
-    if (!mkdtemp(tmpl)) Fail(std::string("cannot make a box root in /tmp: ") + strerror(errno));
+    if (!mkdtemp(tmpl)) BoxsimFail(std::string("cannot make a box root in /tmp: ") + strerror(errno));
     root = tmpl;
   } else {
     root = Absolute(opt.root);
@@ -917,23 +399,23 @@ void PrepareRoot() {
     // The plug-in's host-path buffers hold the root and any box path behind it.
     static_assert(BOX_ROOT_SIZE - 1 == 1535, "the help text names the longest box root");
     if (root.size() >= BOX_ROOT_SIZE)
-      Fail("the box root " + root + " is longer than " + std::to_string(BOX_ROOT_SIZE - 1) + " bytes");
-    if (!MakeDirs(root)) Fail("cannot create the box root " + root + ": " + strerror(errno));
+      BoxsimFail("the box root " + root + " is longer than " + std::to_string(BOX_ROOT_SIZE - 1) + " bytes");
+    if (!MakeDirs(root)) BoxsimFail("cannot create the box root " + root + ": " + strerror(errno));
   }
   if (!opt.disk.empty()) {
     std::string disk = Absolute(opt.disk);
     struct stat st;
-    if (stat(disk.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail("--disk " + opt.disk + " is not a folder");
-    if (!MakeDirs(root + "/mnt")) Fail("cannot create " + root + "/mnt");
+    if (stat(disk.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) BoxsimFail("--disk " + opt.disk + " is not a folder");
+    if (!MakeDirs(root + "/mnt")) BoxsimFail("cannot create " + root + "/mnt");
     std::string hd = root + "/mnt/hd";
     if (lstat(hd.c_str(), &st) == 0) {
       if (S_ISLNK(st.st_mode)) {
         unlink(hd.c_str());
       } else if (!S_ISDIR(st.st_mode) || rmdir(hd.c_str()) != 0) {
-        Fail(hd + " already exists and is not empty: choose another --root for --disk");
+        BoxsimFail(hd + " already exists and is not empty: choose another --root for --disk");
       }
     }
-    if (symlink(disk.c_str(), hd.c_str()) != 0) Fail("cannot link " + hd + " to " + disk + ": " + strerror(errno));
+    if (symlink(disk.c_str(), hd.c_str()) != 0) BoxsimFail("cannot link " + hd + " to " + disk + ": " + strerror(errno));
   } else {
     // A root once used with --disk still links to that disk: never work on it unasked.
     struct stat st;
@@ -942,21 +424,21 @@ void PrepareRoot() {
     ssize_t n;
     if (lstat(hd.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && (n = readlink(hd.c_str(), target, sizeof target - 1)) > 0) {
       target[n] = '\0';
-      Fail(hd + " links to " + target + " (an earlier --disk run): give --disk again or another --root");
+      BoxsimFail(hd + " links to " + target + " (an earlier --disk run): give --disk again or another --root");
     }
   }
-  if (!SimSetBoxRoot(root.c_str())) Fail("cannot use " + root + " as the box root");
+  if (!SimSetBoxRoot(root.c_str())) BoxsimFail("cannot use " + root + " as the box root");
   SimResetHost();
   std::string bb = HostBusybox();
   struct stat st;
   if (!opt.disk.empty() && lstat((root + "/bin/find").c_str(), &st) != 0) {
-    if (bb.empty()) Fail("--disk needs the PC's busybox (install busybox)");
-    if (symlink(bb.c_str(), (root + "/bin/find").c_str()) != 0) Fail("cannot link " + root + "/bin/find");
+    if (bb.empty()) BoxsimFail("--disk needs the PC's busybox (install busybox)");
+    if (symlink(bb.c_str(), (root + "/bin/find").c_str()) != 0) BoxsimFail("cannot link " + root + "/bin/find");
   }
   std::string diskBusybox = root + "/mnt/hd/ProgramFiles/busybox";
   if (opt.busybox && lstat(diskBusybox.c_str(), &st) != 0) {
-    if (bb.empty()) Fail("--busybox: the PC has no busybox (install busybox)");
-    if (symlink(bb.c_str(), diskBusybox.c_str()) != 0) Fail("cannot link " + diskBusybox);
+    if (bb.empty()) BoxsimFail("--busybox: the PC has no busybox (install busybox)");
+    if (symlink(bb.c_str(), diskBusybox.c_str()) != 0) BoxsimFail("cannot link " + diskBusybox);
   }
   const char *path = getenv("PATH");
   std::string newPath = root + "/bin" + (path && *path ? std::string(":") + path : std::string());
@@ -999,7 +481,7 @@ void ApplyOptions() {
     rec.bytes[TIMER_ISREC] = 1;
     memcpy(rec.bytes + TIMER_FILENAME, t.name.data(), t.name.size());
     int r = TAP_Timer_Add(&rec);
-    if (r != 0) Fail("the firmware refused --timer " + TfText(start) + " (error " + std::to_string(r) + ")");
+    if (r != 0) BoxsimFail("the firmware refused --timer " + TfText(start) + " (error " + std::to_string(r) + ")");
   }
   if (opt.paddingSet) SimSetTimerPadding((byte)opt.prePad, (byte)opt.postPad);
   for (const TimerOption &t : opt.autoDecrypt) {
@@ -1012,7 +494,7 @@ void ApplyOptions() {
     PutWordAt(ad, FW_AUTODEC_CONTROL, (dword)t.duration);
   }
   for (const std::string &f : opt.faults)
-    if (!SimSetFault(f.c_str())) Fail("bad value '" + f + "' for --fault (NAME:N or NAME:N+)");
+    if (!SimSetFault(f.c_str())) BoxsimFail("bad value '" + f + "' for --fault (NAME:N or NAME:N+)");
 }
 
 void LoadScript() {
@@ -1021,11 +503,11 @@ void LoadScript() {
     return;
   }
   std::ifstream in(opt.script);
-  if (!in) Fail("cannot read the script " + opt.script);
+  if (!in) BoxsimFail("cannot read the script " + opt.script);
   std::stringstream ss;
   ss << in.rdbuf();
   std::string err;
-  if (!ParseScript(ss.str(), script, err)) Fail(opt.script + ": " + err);
+  if (!ParseScript(ss.str(), script, err)) BoxsimFail(opt.script + ": " + err);
 }
 
 typedef int (*InitFn)(void *);
@@ -1036,31 +518,31 @@ typedef int (*MainFn)(void);
 int main(int argc, char **argv) {
   opt = ParseOptions(argc, argv);
   LoadScript();
-  if (access(opt.plugin.c_str(), R_OK) != 0) Fail("cannot load " + opt.plugin + ": " + strerror(errno));
+  if (access(opt.plugin.c_str(), R_OK) != 0) BoxsimFail("cannot load " + opt.plugin + ": " + strerror(errno));
   PrepareRoot();
   pluginLogStart = RunLogSize(root);
   // The plug-in runs with the box root as its working folder (the box's "/"),
   // so that even a relative path it opens stays inside.
   std::string pluginPath = Absolute(opt.plugin);
   if (!opt.report.empty()) opt.report = Absolute(opt.report);
-  if (chdir(root.c_str()) != 0) Fail("cannot enter the box root " + root + ": " + strerror(errno));
+  if (chdir(root.c_str()) != 0) BoxsimFail("cannot enter the box root " + root + ": " + strerror(errno));
   ApplyOptions();
   if (opt.speed > 0) SimSetClockSpeed(opt.speed);
-  if (!StartConsole()) Fail("cannot make the console capture " + root + "/dev/pts/0: " + strerror(errno));
+  if (!StartConsole()) BoxsimFail("cannot make the console capture " + root + "/dev/pts/0: " + strerror(errno));
 
   void *lib = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) Fail(std::string("cannot load ") + opt.plugin + ": " + dlerror());
+  if (!lib) BoxsimFail(std::string("cannot load ") + opt.plugin + ": " + dlerror());
   InitFn init = (InitFn)dlsym(lib, "__TAP_Init_");
-  if (!init) Fail("cannot load " + opt.plugin + ": it has no __TAP_Init_");
+  if (!init) BoxsimFail("cannot load " + opt.plugin + ": it has no __TAP_Init_");
   if (const dword *id = (const dword *)dlsym(lib, "TAP_ID")) {
-    tapId = *id;
-    tapIdKnown = true;
+    run.tapId = *id;
+    run.tapIdKnown = true;
   }
   void *record[8] = {};
   init(record);
   MainFn tapMain = (MainFn)record[0];
   SimEventHandler handler = (SimEventHandler)record[1];
-  if (!tapMain || !handler) Fail("cannot load " + opt.plugin + ": __TAP_Init_ gave no TAP_Main or TAP_EventHandler");
+  if (!tapMain || !handler) BoxsimFail("cannot load " + opt.plugin + ": __TAP_Init_ gave no TAP_Main or TAP_EventHandler");
 
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
@@ -1069,10 +551,10 @@ int main(int argc, char **argv) {
   SimSetEventHandler(handler);
   SimSetRoundHook(Housekeeping);
 
-  mainResult = tapMain();
-  mainReturned = true;
+  run.mainResult = tapMain();
+  run.mainReturned = true;
   if (SimExitCalled()) Finish("exit", EXIT_DONE);
-  if (mainResult == 0) Finish("unloaded", EXIT_DONE);
+  if (run.mainResult == 0) Finish("unloaded", EXIT_DONE);
 
   const double tickSeconds = opt.speed > 0 ? 0.01 / opt.speed : 0;
   while (true) {
@@ -1083,7 +565,7 @@ int main(int argc, char **argv) {
     double start = MonoNow();
     dword t0 = TAP_GetTick();
     SimSendEvent(EVT_IDLE, 0, 0);
-    idleEvents++;
+    run.idleEvents++;
     if (SimExitCalled()) break;
     if (opt.speed == 0) {
       SimAdvanceTicks(1);

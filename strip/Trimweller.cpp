@@ -214,15 +214,17 @@ static int Append(char *buffer, size_t size, const char *text) {
   return 1;
 }
 
-int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int keepSubtitles) {
-  if (!path || !path[0]) return 0;
-  // One job at a time: a second launch would lose the first child.
-  if (Trimwell_Pid != 0) return 0;
-  Trimwell_Return = -1;
-  Trimwell_Percent = 0;
-  ReadBytes = 0;
-  Trimwell_Pid = 0;
+// Everything the child uses, made before the fork.
+static char ToolPath[HOST_PATH_SIZE], InputPath[HOST_PATH_SIZE], OutputPath[HOST_PATH_SIZE];
+static char ArgStrings[4][12];
+static char *Argv[kMaxArgs];
+static char LogHeader[160];
+static char LogCalled[4096];
 
+// Sets TW_OrigDir, TW_OutDir and the three names for the recording at path;
+// 0 (the names untouched) when path has no folder, a part does not fit its
+// field or no free output name is left.
+static int PrepareNames(const char *path) {
   const char *slash = strrchr(path, '/');
   if (!slash) return 0;
   size_t dirLen = (size_t)(slash - path);
@@ -241,50 +243,61 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
   strcpy(TW_OrigName, name);
   strcpy(TW_StripName, strip);
   strcpy(TW_BakName, bak);
+  return 1;
+}
 
-  // Everything the child uses, made now.
-  static char tool[HOST_PATH_SIZE], input[HOST_PATH_SIZE], output[HOST_PATH_SIZE];
-  if (!BoxPath(TRIMWELL_TOOL, tool, sizeof tool) ||
-      !HostPath2(TW_OrigName, TW_OrigDir, "", input, sizeof input) ||
-      !HostPath2(TW_StripName, TW_OutDir, "", output, sizeof output))
+// Fills Argv (null-terminated) with the tool's options and the host paths of
+// input and output; returns the argument count, 0 when a path cannot be had.
+static int BuildArgv(int stripEPG, int stripTeletext, int keepSubtitles) {
+  if (!BoxPath(TRIMWELL_TOOL, ToolPath, sizeof ToolPath) ||
+      !HostPath2(TW_OrigName, TW_OrigDir, "", InputPath, sizeof InputPath) ||
+      !HostPath2(TW_StripName, TW_OutDir, "", OutputPath, sizeof OutputPath))
     return 0;
-  static char argStrings[4][12];
-  static char *argv[kMaxArgs];
   int argc = 0;
-  snprintf(argStrings[0], sizeof argStrings[0], "%s", "Trimwell");
-  snprintf(argStrings[1], sizeof argStrings[1], "%s", "-s");
-  snprintf(argStrings[2], sizeof argStrings[2], "%s", "-e");
-  snprintf(argStrings[3], sizeof argStrings[3], "%s", keepSubtitles ? "-tt" : "-t");
-  argv[argc++] = argStrings[0];
-  argv[argc++] = argStrings[1];
-  if (stripEPG) argv[argc++] = argStrings[2];
-  if (stripTeletext) argv[argc++] = argStrings[3];
-  argv[argc++] = input;
-  argv[argc++] = output;
-  argv[argc] = nullptr;
+  snprintf(ArgStrings[0], sizeof ArgStrings[0], "%s", "Trimwell");
+  snprintf(ArgStrings[1], sizeof ArgStrings[1], "%s", "-s");
+  snprintf(ArgStrings[2], sizeof ArgStrings[2], "%s", "-e");
+  snprintf(ArgStrings[3], sizeof ArgStrings[3], "%s", keepSubtitles ? "-tt" : "-t");
+  Argv[argc++] = ArgStrings[0];
+  Argv[argc++] = ArgStrings[1];
+  if (stripEPG) Argv[argc++] = ArgStrings[2];
+  if (stripTeletext) Argv[argc++] = ArgStrings[3];
+  Argv[argc++] = InputPath;
+  Argv[argc++] = OutputPath;
+  Argv[argc] = nullptr;
+  return argc;
+}
 
+// Formats the two blocks the child writes to the tool's log: the start line
+// with the box's time and the command line (arguments with blanks quoted).
+// 0 when the command line does not fit.
+static int BuildLogHeader(int argc) {
   // The box's local time is kept as if it were UTC: printed as it stands.
-  static char header[160];
   byte seconds = 0;
   time_t local = (time_t)PvrTimeToLinux(Now(&seconds)) + seconds;
   struct tm tmLocal;
   char when[32] = "";
   if (gmtime_r(&local, &tmLocal) && asctime_r(&tmLocal, when)) when[strcspn(when, "\n")] = '\0';
-  snprintf(header, sizeof header,
+  snprintf(LogHeader, sizeof LogHeader,
            "\r\n=========================================================\r\n"
            "*** Trimwell started %s \r\n",
            when);
-  static char called[4096];
-  strcpy(called, "Called: ");
+  strcpy(LogCalled, "Called: ");
   int fits = 1;
   for (int i = 0; i < argc; i++) {
-    fits &= Append(called, sizeof called, strchr(argv[i], ' ') ? " \"" : " ");
-    fits &= Append(called, sizeof called, argv[i]);
-    if (strchr(argv[i], ' ')) fits &= Append(called, sizeof called, "\"");
+    fits &= Append(LogCalled, sizeof LogCalled, strchr(Argv[i], ' ') ? " \"" : " ");
+    fits &= Append(LogCalled, sizeof LogCalled, Argv[i]);
+    if (strchr(Argv[i], ' ')) fits &= Append(LogCalled, sizeof LogCalled, "\"");
   }
-  fits &= Append(called, sizeof called, "\r\n");
-  if (!fits) return 0;
-  size_t headerLen = strlen(header), calledLen = strlen(called);
+  fits &= Append(LogCalled, sizeof LogCalled, "\r\n");
+  return fits;
+}
+
+// Forks and executes the tool with its log on standard output and the
+// progress pipe on standard error. 1 with Trimwell_Pid set; 0 when the fork
+// fails (Trimwell_Pid stays 0, no pipe is left open).
+static int SpawnTool(void) {
+  const size_t headerLen = strlen(LogHeader), calledLen = strlen(LogCalled);
 
   // The tool's log is opened here for the child: appended while it is a
   // regular file, made anew when a link stands in its place. Without its
@@ -306,8 +319,8 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
   if (pid == 0) {
     int fd = logFd;
     if (fd >= 0) {
-      ssize_t w = write(fd, header, headerLen);
-      w = write(fd, called, calledLen);
+      ssize_t w = write(fd, LogHeader, headerLen);
+      w = write(fd, LogCalled, calledLen);
       (void)w;
       if (fd != STDOUT_FILENO) {
         dup2(fd, STDOUT_FILENO);
@@ -329,7 +342,7 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
-    execv(tool, argv);
+    execv(ToolPath, Argv);
     _exit(127);
   }
   ClosePipeEnd(1);
@@ -340,6 +353,20 @@ int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int kee
   }
   Trimwell_Pid = (int)pid;
   return 1;
+}
+
+int Trimweller_Launch(const char *path, int stripEPG, int stripTeletext, int keepSubtitles) {
+  if (!path || !path[0]) return 0;
+  // One job at a time: a second launch would lose the first child.
+  if (Trimwell_Pid != 0) return 0;
+  Trimwell_Return = -1;
+  Trimwell_Percent = 0;
+  ReadBytes = 0;
+  Trimwell_Pid = 0;
+  if (!PrepareNames(path)) return 0;
+  const int argc = BuildArgv(stripEPG, stripTeletext, keepSubtitles);
+  if (argc == 0 || !BuildLogHeader(argc)) return 0;
+  return SpawnTool();
 }
 
 // Takes every progress record the pipe holds (at most kMaxReadPerPoll bytes),

@@ -31,6 +31,11 @@ dword LangLoadStrings(const char *LangFile, dword NrStrings, int FallbackLang, c
 // The same from the ini store that is open now (its text as read from a
 // language file); 1 when loaded, 0 as above or when no store is open.
 int LangLoadFromStore(dword NrStrings, int FallbackLang);
+// The same two for a language chosen by the caller instead of the menu
+// language (a firmware language number, 0..19).
+dword LangLoadStringsFor(int Language, const char *LangFile, dword NrStrings, int FallbackLang,
+                         const char *AppName);
+int LangLoadFromStoreFor(int Language, dword NrStrings, int FallbackLang);
 // Frees the strings; LangGetString then gives "" for every number.
 void LangUnloadStrings(void);
 

@@ -28,7 +28,7 @@ static const char kLogPath[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvant
 
 // Only the numbers with a role on screen carry a text; the others stay empty,
 // as a language file may leave them.
-const char *const kE2eTexts[42] = {
+const char *const kE2eTexts[LANG_TEXT_COUNT] = {
     "", "", "off", "on", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
     "", "File %d of %d", "Nothing to do", "Decrypting soon", "Now %s", "Switching off",
     "All done", "Switch off when done", "Stop after this file", "Stop now", "Files to do",
@@ -176,7 +176,7 @@ void E2eRun::SetUp() {
 
 void E2eRun::PutLanguageFile() {
   std::string text;
-  for (int i = 0; i < 42; i++) {
+  for (int i = 0; i < LANG_TEXT_COUNT; i++) {
     char key[16];
     snprintf(key, sizeof key, "en_%3.3d=", i);
     text += std::string(key) + kE2eTexts[i] + "\r\n";

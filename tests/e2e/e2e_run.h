@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "osd/LangText.h"
 #include "tests/support/boxhost.h"
 
 // The report boxsim writes with --report, flattened: nested keys joined with
@@ -79,7 +80,7 @@ class E2eRun : public ::testing::Test {
 };
 
 // Texts of the test language file by number (English).
-extern const char *const kE2eTexts[42];
+extern const char *const kE2eTexts[LANG_TEXT_COUNT];
 
 // ---------------------------------------------------------------- report keys
 // Names of the fields in boxsim's report.

@@ -394,7 +394,7 @@ TEST_F(RunTest, ProgressWindowAndQuickMenuOnScreen) {
   EXPECT_TRUE(Shows(menu, bg.menu, MENU_W, MENU_H, kWinX, menuTop));
   int column = 0;
   for (int j = 0; j < 4; j++) {
-    std::string caption = std::to_string(j + 1) + ": " + kE2eTexts[29 + j] + " ";
+    std::string caption = std::to_string(j + 1) + ": " + kE2eTexts[LANG_MENU_SWITCH_OFF + j] + " ";
     column = std::max(column, TAP_Osd_GetW(caption.c_str(), 0, 0));
   }
   ASSERT_GT(column, 0);

@@ -87,7 +87,16 @@ class ScreensRunTest : public E2eRun {
     std::string cmd = std::string("'") + MKUFNT_PATH + "' --standard '" +
                       box.Host("/mnt/hd/ProgramFiles/Settings/Fonts") + "' > /dev/null";
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    ASSERT_TRUE(FMUC_LoadFontFile("Calibri_14.ufnt", &windowFont));
   }
+  // A line of the progress window or the quick menu as the plug-in draws it:
+  // as stored, in the standard font of size 14, ending in dots at the limit.
+  void PutWindowText(word rgn, int x, int y, int limit, const std::string &text) {
+    FMUC_PutStringAA(rgn, (dword)x, (dword)y, (dword)limit, text.c_str(), 0xFFFFFFFF, 0, &windowFont,
+                     FM_OVERFLOW_ELLIPSIS_END, FM_ALIGN_LEFT, 1.0f);
+  }
+  int WindowWidth(const std::string &text) { return (int)FMUC_GetStringWidth(text.c_str(), &windowFont); }
+  UCFont windowFont = {};
   // Recordings of about 1 MB each under the given names, with their nav
   // files: the stripping tool is their only work. It is slowed down to two
   // seconds per progress step and the clock runs at the PC's speed, so the
@@ -109,7 +118,10 @@ class ScreensRunTest : public E2eRun {
       PutFile("/mnt/hd/DataFiles/" + n + ".nav", std::string(32 * 100, '\x01'));
     }
   }
-  void TearDown() override { unsetenv("TRIMWELL_PACE_MS"); }
+  void TearDown() override {
+    unsetenv("TRIMWELL_PACE_MS");
+    FMUC_FreeFontFile(&windowFont);
+  }
   // The process list's lines as the file list shows them.
   std::vector<std::string> ListLines() const {
     std::vector<std::string> lines;
@@ -126,23 +138,24 @@ class ScreensRunTest : public E2eRun {
 };
 
 // The progress window while the first recording is worked on: its number and
-// its name, cut after 49 characters, converted for the platform's font.
+// its name, cut after 49 characters, drawn as stored.
 TEST_F(ScreensRunTest, ProgressWindowNamesTheRecordingWhole) {
   PutLanguageFile();
   struct Case {
     const char *name;
     const char *shot;
     std::string file;
-    std::string shown;  // line 2 in the platform's 8-bit Latin
+    std::string shown;  // line 2
   };
   const Case kCases[] = {
       {"68 characters with umlauts: the first 49", "long-name.png",
        "Die Sch\xC3\xB6ne und das Biest, ein M\xC3\xA4rchenfilm f\xC3\xBCr die ganze Familie.rec",
-       "Die Sch\xF6ne und das Biest, ein M\xE4rchenfilm f\xFCr die"},
+       "Die Sch\xC3\xB6ne und das Biest, ein M\xC3\xA4rchenfilm f\xC3\xBCr die"},
       {"42 characters in 50 bytes: all of them", "two-byte-name.png",
        "\xC3\x96" "de \xC3\x84" "cker, \xC3\xBC" "ble \xC3\x96" "fen, \xC3\x84rger \xC3\xBC" "ber \xC3\x96"
        "d-\xC3\x96l.rec",
-       "\xD6" "de \xC4" "cker, \xFC" "ble \xD6" "fen, \xC4rger \xFC" "ber \xD6" "d-\xD6l.rec"},
+       "\xC3\x96" "de \xC3\x84" "cker, \xC3\xBC" "ble \xC3\x96" "fen, \xC3\x84rger \xC3\xBC" "ber \xC3\x96"
+       "d-\xC3\x96l.rec"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
@@ -154,10 +167,8 @@ TEST_F(ScreensRunTest, ProgressWindowNamesTheRecordingWhole) {
     Screenshot shot = Shot(c.shot);
     Canvas want(OSD_W, OSD_H);
     TAP_Osd_PutGd(want.rgn, 0, 0, &_OSD_back_Gd, false);
-    TAP_Osd_PutS(want.rgn, OSD_TEXT_X, OSD_LINE1_Y, OSD_CLIP_X, "File 1 of 1 (stripping)", 0xFFFFFFFF, 0, 0,
-                 FNT_Size_1419, 1, ALIGN_LEFT);
-    TAP_Osd_PutS(want.rgn, OSD_TEXT_X, OSD_LINE2_Y, OSD_CLIP_X, c.shown.c_str(), 0xFFFFFFFF, 0, 0, FNT_Size_1419,
-                 1, ALIGN_LEFT);
+    PutWindowText(want.rgn, OSD_TEXT_X, OSD_LINE1_Y, OSD_CLIP_X, "File 1 of 1 (stripping)");
+    PutWindowText(want.rgn, OSD_TEXT_X, OSD_LINE2_Y, OSD_CLIP_X, c.shown);
     EXPECT_GT(White(shot, kWinX + OSD_TEXT_X, kWinY + OSD_LINE2_Y, kWinX + OSD_CLIP_X, kWinY + OSD_LINE2_Y + 14),
               100);
     // Above the bar, which shows the tool's progress.
@@ -306,8 +317,7 @@ TEST_F(ScreensRunTest, FileListAtTheEndLetsTheRunFinish) {
   EXPECT_EQ(Differ(back, bg, kWinX, kWinY, 0, 0, OSD_W, 2), 0);
   Canvas end(OSD_W, OSD_H);
   TAP_Osd_PutGd(end.rgn, 0, 0, &_OSD_back_Gd, false);
-  TAP_Osd_PutS(end.rgn, OSD_TEXT_X, OSD_LINE2_Y, OSD_CLIP_X, kE2eTexts[28], 0xFFFFFFFF, 0, 0, FNT_Size_1419, 1,
-               ALIGN_LEFT);
+  PutWindowText(end.rgn, OSD_TEXT_X, OSD_LINE2_Y, OSD_CLIP_X, kE2eTexts[LANG_END_DONE]);
   EXPECT_EQ(Differ(back, end, kWinX, kWinY, 0, 0, OSD_W, OSD_H), 0);
   // Nothing of the list is left around the window.
   EXPECT_EQ(Ink(back, 0, 200, 720, 576, 0x000000), 0);
@@ -336,19 +346,17 @@ TEST_F(ScreensRunTest, ShippedGermanTextsShowWhole) {
     int column = 0;
     for (int j = 0; j < 4; j++) {
       std::string caption = std::to_string(j + 1) + ": " + Text(29 + j) + " ";
-      column = std::max(column, TAP_Osd_GetW(UTFtoANSI(caption.c_str()), 0, FNT_Size_1419));
+      column = std::max(column, WindowWidth(caption));
     }
     for (int j = 0; j < 4; j++) {
       std::string caption = std::to_string(j + 1) + ": " + Text(29 + j);
       const int y = MENU_LINE_Y + MENU_LINE_STEP * j;
-      ASSERT_LT(OSD_TEXT_X + TAP_Osd_GetW(UTFtoANSI(caption.c_str()), 0, FNT_Size_1419), OSD_CLIP_X) << caption;
-      TAP_Osd_PutS(want.rgn, OSD_TEXT_X, (dword)y, MENU_W - 1, UTFtoANSI(caption.c_str()), 0xFFFFFFFF, 0, 0,
-                   FNT_Size_1419, 1, ALIGN_LEFT);
+      ASSERT_LT(OSD_TEXT_X + WindowWidth(caption), OSD_CLIP_X) << caption;
+      PutWindowText(want.rgn, OSD_TEXT_X, y, MENU_W - 1, caption);
       if (j < 2) {
         std::string value = "= " + Text(2);
-        ASSERT_LT(OSD_TEXT_X + column + TAP_Osd_GetW(UTFtoANSI(value.c_str()), 0, FNT_Size_1419), OSD_CLIP_X);
-        TAP_Osd_PutS(want.rgn, (dword)(OSD_TEXT_X + column), (dword)y, MENU_W - 1, UTFtoANSI(value.c_str()),
-                     0xFFFFFFFF, 0, 0, FNT_Size_1419, 1, ALIGN_LEFT);
+        ASSERT_LT(OSD_TEXT_X + column + WindowWidth(value), OSD_CLIP_X);
+        PutWindowText(want.rgn, OSD_TEXT_X + column, y, MENU_W - 1, value);
       }
     }
     EXPECT_EQ(Differ(shot, want, kWinX, kWinY + OSD_H, 0, 0, MENU_W, MENU_H), 0);

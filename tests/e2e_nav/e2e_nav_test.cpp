@@ -1,7 +1,8 @@
 // Nav jobs in whole runs of the plug-in inside boxsim: recordings SD and HD in
 // 188-byte packets and 192-byte units get their navs with the statistics
-// lines, a second run builds nothing again, and a stop request during a job leaves the old nav,
-// the flags and no temporary file behind.
+// lines, a second run builds nothing again, a job that finds no video is
+// logged as failed without statistics, and a stop request during a job leaves
+// the old nav, the flags and no temporary file behind.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -135,6 +136,34 @@ TEST_F(NavRun, RecordingsGetTheirNavsOnceAndTheStatistics) {
   for (const std::string &l : LogLines()) {
     EXPECT_EQ(std::string::npos, l.find("nav successfully created")) << l;
   }
+}
+
+TEST_F(NavRun, JobWithoutAVideoStreamIsLoggedAsFailed) {
+  // A TV recording whose header names no video PID and whose stream holds
+  // none: the job finds nothing to index.
+  tsw::Writer w(188);
+  tsw::StreamSpec spec;
+  spec.withVideo = false;
+  spec.pmtPid = kPmtPid;
+  tsw::WriteSimpleStream(w, spec);
+  const std::string rec = "/mnt/hd/DataFiles/No Picture.rec";
+  PutFile(rec, std::string(w.data.begin(), w.data.end()));
+  std::string inf = Header(0, kPmtPid, false);
+  inf[INF_CRYPTFLAGS] = (char)((inf[INF_CRYPTFLAGS] & ~3) | 1);  // marked crypted
+  PutFile(rec + ".inf", inf);
+  ASSERT_EQ(0, Run("", {"--max-seconds", "300"})) << runOutput;
+  EXPECT_EQ("true", Report(kRepTapExit));
+
+  ExpectLogInOrder({"  ...calculating SD NAV", "  ...found video stream at PID 0x0000",
+                    "  ...failed to create the nav."});
+  for (const std::string &l : LogLines()) {
+    EXPECT_EQ(std::string::npos, l.find("  ...Play time: ")) << l;
+    EXPECT_EQ(std::string::npos, l.find("  ...Processed packets: ")) << l;
+  }
+  // Nothing was learnt about the encryption: the mark stays.
+  EXPECT_EQ(1, box.ReadFile(rec + ".inf")[INF_CRYPTFLAGS] & 3);
+  EXPECT_FALSE(box.Exists(rec + ".nav"));
+  EXPECT_FALSE(box.Exists(rec + ".nav.Mvt"));
 }
 
 TEST_F(NavRun, StopRequestDuringAJobLeavesTheOldState) {

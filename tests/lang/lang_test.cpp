@@ -87,6 +87,38 @@ TEST_F(LangTest, AnOpenStoreLoadsAsTheFileDoes) {
   EXPECT_STREQ(LangGetString(1), "");
 }
 
+// A language named by the caller is loaded whatever the menu language, with
+// its fallback as usual, from the file and from an open store alike; a
+// number without code loads nothing.
+TEST_F(LangTest, ACallersLanguageLoadsInsteadOfTheMenuLanguage) {
+  const std::string file = "de_000=Null\r\nde_001=Eins\r\nfr_001=Un\r\nen_000=Zero\r\nen_001=One\r\n";
+  ASSERT_TRUE(box.WriteFile(kLangFile, file));
+  struct Case {
+    int language, fallback;
+    const char *zero, *one;
+  } const kCases[] = {
+      {kEnglish, kEnglish, "Zero", "One"},
+      {1, kEnglish, "Zero", "Un"},
+      {1, -1, "", "Un"},
+      {kGerman, kEnglish, "Null", "Eins"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(std::to_string(c.language) + " falling back to " + std::to_string(c.fallback));
+    EXPECT_EQ(LangLoadStringsFor(c.language, "Morvantide.lng", 2, c.fallback, "Morvantide"), INILOCATION_AtAppDir);
+    EXPECT_STREQ(LangGetString(0), c.zero);
+    EXPECT_STREQ(LangGetString(1), c.one);
+    ASSERT_EQ(INIOpenFile("Morvantide.lng", "Morvantide"), INILOCATION_AtAppDir);
+    EXPECT_EQ(LangLoadFromStoreFor(c.language, 2, c.fallback), 1);
+    EXPECT_STREQ(LangGetString(0), c.zero);
+    EXPECT_STREQ(LangGetString(1), c.one);
+    INICloseFile();
+  }
+  EXPECT_EQ(TAP_GetSystemVar(SYSVAR_OsdLan), kGerman) << "the menu language stays";
+  EXPECT_EQ(LangLoadStringsFor(LANG_NR_LANGUAGES, "Morvantide.lng", 2, kEnglish, "Morvantide"), 0u);
+  EXPECT_EQ(LangNrStrings, 0u);
+  EXPECT_EQ(LangLoadStringsFor(-1, "Morvantide.lng", 2, kEnglish, "Morvantide"), 0u);
+}
+
 TEST_F(LangTest, NumbersAreThreeDigitsAndOutOfRangeIsEmpty) {
   std::string file;
   for (int i = 0; i < 42; i++) file += "de_" + std::string(i < 10 ? "00" : "0") + std::to_string(i) + "=S" + std::to_string(i) + "\r\n";

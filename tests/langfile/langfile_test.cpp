@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Morvantide.h"
+#include "lib/font/font.h"
 #include "lib/lang/lang.h"
 #include "lib/osdmenu/osdmenu.h"
 #include "osd/OSD.h"
@@ -56,21 +57,6 @@ bool DecodeUtf8(const std::string &s, std::vector<unsigned> *out) {
     i += (size_t)n + 1;
   }
   return true;
-}
-
-// An 8-bit text read as ISO 8859-1, in UTF-8.
-std::string Latin1ToUtf8(const char *s) {
-  std::string out;
-  for (; *s; s++) {
-    unsigned char c = (unsigned char)*s;
-    if (c < 0x80) {
-      out += (char)c;
-    } else {
-      out += (char)(0xC0 | c >> 6);
-      out += (char)(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // The lines of the file without their CR LF; false when a line ends otherwise.
@@ -221,10 +207,11 @@ TEST_F(LangFileTest, TextsCarryTheConversionsThePluginFormats) {
   }
 }
 
-int WindowWidth(const std::string &utf8) { return TAP_Osd_GetW(UTFtoANSI(utf8.c_str()), 0, FNT_Size_1419); }
+// Width in the font the window and the quick menu draw with.
+int WindowWidth(const std::string &utf8) { return OSDTextWidth(utf8.c_str()); }
 
-// Each shown text fits its place in the platform's 8-bit font set and in
-// pixels, in every language: the window's lines, the quick menu's captions
+// Each shown text fits its place in the fonts that draw it, every letter with
+// a glyph, in every language: the window's lines, the quick menu's captions
 // and values (caption and value kept whole in their slots, the values behind
 // the widest caption), and the lines of the information box.
 TEST_F(LangFileTest, ShownTextsFitWhereTheyAreDrawn) {
@@ -233,6 +220,8 @@ TEST_F(LangFileTest, ShownTextsFitWhereTheyAreDrawn) {
                             box.Host("/mnt/hd/ProgramFiles/Settings/Fonts") + "' > /dev/null";
   ASSERT_EQ(system(fonts.c_str()), 0) << fonts;
   OSDMenuLoadStdFonts();
+  TerminateOSD();
+  ASSERT_EQ(LoadOSDFont(), 1) << "the window draws with the standard font";
 
   for (const std::string &code : codes) {
     SCOPED_TRACE(code);
@@ -241,9 +230,15 @@ TEST_F(LangFileTest, ShownTextsFitWhereTheyAreDrawn) {
     ClearMenu();
     std::vector<std::string> texts;
     for (dword i = 0; i < kStrings; i++) texts.push_back(LangGetString(i));
-    // The platform's font, and the menu's own slots.
+    // Every letter in the window's font, and the menu's own slots.
     ExpectShownTextsFit(texts, WindowWidth, [](const ShownText &s, unsigned slot, const std::string &t) {
-      EXPECT_EQ(Latin1ToUtf8(UTFtoANSI(t.c_str())), t) << "a letter the platform's font lacks";
+      for (const char *p = t.c_str(); *p;) {
+        byte len = 1;
+        const bool lineBreak = *p == '\r' || *p == '\n';
+        EXPECT_TRUE(lineBreak || FMUC_GetGlyphData(&OSDMenuFont_14, p, &len) != nullptr)
+            << "a letter the window's font lacks: " << std::string(p, len ? len : 1);
+        p += len ? len : 1;
+      }
       if (s.place == MENU_CAPTION) {
         SetMenuParameter((int)slot, t.c_str());
         EXPECT_STREQ(MenuParameter[slot], t.c_str()) << "the slot cuts the caption";

@@ -3,6 +3,7 @@
 // statistics, flags and the move of an encrypted recording afterwards.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include "app/Settings.h"
 #include "nav/MvtSubs.h"
@@ -137,7 +138,66 @@ TEST_F(NavThread, FinishedJobLogsStatisticsAndConfirmsTheFlags) {
   snprintf(line, sizeof line, "  ...Unprocessed packets: %u, ", other);
   EXPECT_NE(std::string::npos, log.find(line)) << log;
   EXPECT_NE(std::string::npos, log.find("  ...Size=")) << log;
+  EXPECT_EQ(std::string::npos, log.find("  ...failed to create the nav.")) << log;
   EXPECT_TRUE(box.Exists(kNav));
+}
+
+// A job that ends before the end of the recording: the thread logs why, the
+// state machine logs the job as failed, and neither the statistics nor a
+// confirmed crypt flag follow; the old nav stays.
+TEST_F(NavThread, JobThatEndsEarlyIsLoggedAsFailed) {
+  enum Damage { NO_VIDEO, DANGLING_LINK, FOLDER_AS_TEMPORARY_NAV };
+  struct Case {
+    const char *name;
+    Damage damage;
+    const char *reason;  // the thread's line
+  };
+  static const Case kCases[] = {
+      {"no video stream", NO_VIDEO, "  ...found video stream at PID 0x0000"},
+      {"recording cannot be opened", DANGLING_LINK,
+       "  ...failed to open the rec file '/mnt/hd/DataFiles/Krimi.rec'"},
+      {"temporary nav cannot be created", FOLDER_AS_TEMPORARY_NAV,
+       "  ...failed to open the nav file '/mnt/hd/DataFiles/Krimi.rec.nav.Mvt'"},
+  };
+  const std::string kFailed = "  ...failed to create the nav.";
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    BoxRoot fresh;
+    PrepareBox(fresh);
+    WriteRecording(fresh, 250, 1);  // marked crypted: a confirmation would clear it
+    if (c.damage == NO_VIDEO) {
+      tsw::Writer w(188);
+      tsw::StreamSpec spec;
+      spec.withVideo = false;
+      tsw::WriteSimpleStream(w, spec);
+      ASSERT_TRUE(w.Save(fresh.Host(kRec)));
+      ASSERT_TRUE(fresh.WriteFile(kInf, MakeInf(0, 0x02, 1)));
+    } else if (c.damage == DANGLING_LINK) {
+      ASSERT_EQ(0, unlink(fresh.Host(kRec).c_str()));
+      ASSERT_EQ(0, symlink("/nonexistent/target", fresh.Host(kRec).c_str()));
+    } else {
+      fresh.MakeDir(kNav + ".Mvt");
+    }
+    ASSERT_TRUE(fresh.WriteFile(kNav, "old nav"));
+    const std::string infBefore = fresh.ReadFile(kInf);
+    pthread_t id;
+    ASSERT_EQ(1, StartNavThread(kRec, &id));
+    WaitForThread();
+    uint64_t processed = 0;
+    EXPECT_EQ(0, FinishNavJob(kRec, TAP_GetTick(), TAP_GetTick(), &processed));
+
+    const std::string log = ReadLog(fresh);
+    const size_t reason = log.find(c.reason);
+    ASSERT_NE(std::string::npos, reason) << log;
+    EXPECT_NE(std::string::npos, log.find(kFailed, reason)) << log;
+    EXPECT_EQ(std::string::npos, log.find("  ...Play time: ")) << log;
+    EXPECT_EQ(std::string::npos, log.find("  ...Processed packets: ")) << log;
+    EXPECT_EQ(std::string::npos, log.find("  ...Unprocessed packets: ")) << log;
+    const std::string inf = fresh.ReadFile(kInf);
+    EXPECT_EQ(InfCryptByte(infBefore), InfCryptByte(inf));
+    EXPECT_EQ("old nav", fresh.ReadFile(kNav));
+    EXPECT_EQ(0u, ThreadCommMvt.VideoPackets);  // record cleared for the next job
+  }
 }
 
 TEST_F(NavThread, EncryptedRecordingGoesToAutoDescrambleWithItsSidecars) {

@@ -1,6 +1,6 @@
 // The texts the plug-in shows, where it draws each and how much room it has
 // there: one check of a language's texts against those places, for the
-// shipped language file and for the languages kept apart beyond Latin-1.
+// strings as the plug-in loads them and for each language's own.
 #pragma once
 
 #include <functional>

@@ -29,6 +29,7 @@
 #include "lib/firmware/firmware.h"
 #include "lib/recheader/recheader.h"
 #include "nav/MvtSubs.h"
+#include "osd/LangText.h"
 #include "sim/host.h"
 
 namespace {
@@ -58,6 +59,23 @@ bool CopyFile(const std::string &from, const std::string &to, mode_t mode) {
   out << in.rdbuf();
   out.close();
   return chmod(to.c_str(), mode) == 0;
+}
+
+// 1 when the language file at path has an English text for every string the
+// plug-in loads: a missing one would show up as a blank on the demo's screens.
+bool HasEveryEnglishText(const std::string &path) {
+  std::ifstream in(path);
+  std::vector<bool> seen(LANG_TEXT_COUNT, false);
+  std::string line;
+  while (std::getline(in, line)) {
+    int number = -1, end = 0;
+    if (sscanf(line.c_str(), "en_%3d=%n", &number, &end) == 1 && end == 7 && number >= 0 &&
+        number < LANG_TEXT_COUNT)
+      seen[number] = true;
+  }
+  for (bool s : seen)
+    if (!s) return false;
+  return true;
 }
 
 std::string Dirname(const std::string &path) {
@@ -489,6 +507,11 @@ int main(int argc, char **argv) {
   // The language file the package ships; the build puts it beside this program.
   if (!CopyFile(OwnFolder() + "/Morvantide.lng", own + "/Morvantide.lng", 0644)) {
     fprintf(stderr, "mkdemo: cannot copy %s/Morvantide.lng\n", OwnFolder().c_str());
+    return 1;
+  }
+  if (!HasEveryEnglishText(own + "/Morvantide.lng")) {
+    fprintf(stderr, "mkdemo: %s/Morvantide.lng lacks English texts of the %d strings\n",
+            OwnFolder().c_str(), LANG_TEXT_COUNT);
     return 1;
   }
   if (!WriteText(own + "/Morvantide.ini", kSettings) || !WriteText(root + "/demo.script", kScript) ||
