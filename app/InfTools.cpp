@@ -8,18 +8,10 @@
 #include <string.h>
 
 #include "app/TSTools.h"
+#include "lib/bytes/bytes.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
 #include "platform/boxfile.h"
-
-static inline word GetLE16(const byte *p) { return (word)(p[0] | (p[1] << 8)); }
-static inline dword GetLE32(const byte *p) {
-  return (dword)p[0] | ((dword)p[1] << 8) | ((dword)p[2] << 16) | ((dword)p[3] << 24);
-}
-static inline void PutLE16(byte *p, word v) {
-  p[0] = (byte)v;
-  p[1] = (byte)(v >> 8);
-}
 
 // The information file's box path for path in out (512 bytes); 0 for a
 // null/empty path or a name that does not fit.

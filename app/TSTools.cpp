@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/hdd/hdd.h"
 #include "lib/trace/trace.h"
 #include "platform/boxpath.h"
@@ -16,10 +17,6 @@
 static constexpr int SIZECHECK_UNITS = 101;
 static constexpr int SIZECHECK_BYTES = SIZECHECK_UNITS * TS_M2TS_SIZE;
 static constexpr int SIZECHECK_SAMPLES = 100;
-
-static inline dword GetBE32(const byte *p) {
-  return ((dword)p[0] << 24) | ((dword)p[1] << 16) | ((dword)p[2] << 8) | p[3];
-}
 
 bool is192ByteTS(const char *path, dword *Offset) {
   if (Offset != nullptr) *Offset = 0;
@@ -127,7 +124,8 @@ dword get_ue_golomb32(const byte *Bytes, byte *BitPos) {
 byte BCD2BIN(byte Byte) { return (byte)((Byte & 0x0F) + 10 * (Byte >> 4)); }
 
 bool isCryptedPacket(const byte *Packet) {
-  return Packet != nullptr && Packet[0] == TS_SYNC_BYTE && Packet[TS_OFF_FLAGS] >= 0x40;
+  return Packet != nullptr && Packet[0] == TS_SYNC_BYTE &&
+         (Packet[TS_OFF_FLAGS] & TS_SCRAMBLING_MASK) != 0;
 }
 
 bool hasPayloadStartFlag(const byte *Packet) {
@@ -136,7 +134,7 @@ bool hasPayloadStartFlag(const byte *Packet) {
 
 bool isVideoPacket(const byte *Packet, word PID) {
   if (Packet == nullptr || Packet[0] != TS_SYNC_BYTE) return false;
-  return (word)(((Packet[1] & 0x1F) << 8) | Packet[2]) == PID;
+  return TS_PID(Packet) == PID;
 }
 
 // Recordings are larger than 4 GiB. With 32-bit offsets the status and open

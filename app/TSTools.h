@@ -1,36 +1,14 @@
 // Transport-stream primitives: packet-size detection, PCR/PTS readers, the
 // millisecond PCR clock, Exp-Golomb decoding, packet flag tests and file sizes.
+// The packet's own fields (sizes, offsets, flags, TS_PID) are in lib/ts/ts.h.
 // All readers work on 188-byte packets that start at their sync byte; paths
 // are box paths ("/mnt/hd/DataFiles/Film.rec"), mapped before every file call.
 #pragma once
 
 #include <stdint.h>
 
+#include "lib/ts/ts.h"
 #include "platform/tap.h"
-
-// ---------------------------------------------------------------- stream constants
-constexpr byte TS_SYNC_BYTE = 0x47;       // ISO/IEC 13818-1 2.4.3.2 sync_byte
-constexpr int TS_PACKET_SIZE = 188;       // ISO/IEC 13818-1 2.4.3.2
-constexpr int TS_M2TS_SIZE = 192;         // 4-byte time-code prefix + packet
-constexpr int TS_M2TS_PREFIX = 4;
-
-// Header bytes and flags, ISO/IEC 13818-1 2.4.3.2 / 2.4.3.4.
-constexpr int TS_OFF_PID_HI = 1;          // TEI, PUSI, priority, PID bits 12-8
-constexpr int TS_OFF_PID_LO = 2;          // PID bits 7-0
-constexpr int TS_OFF_FLAGS = 3;           // scrambling, adaptation control, CC
-constexpr int TS_OFF_AF_LENGTH = 4;       // adaptation_field_length
-constexpr int TS_OFF_AF_FLAGS = 5;        // adaptation field flags
-constexpr int TS_OFF_PCR = 6;             // program_clock_reference, 6 bytes
-constexpr byte TS_TEI = 0x80;             // transport_error_indicator (byte 1)
-constexpr byte TS_PUSI = 0x40;            // payload_unit_start_indicator (byte 1)
-constexpr byte TS_SCRAMBLING_MASK = 0xC0; // transport_scrambling_control (byte 3)
-constexpr byte TS_AF_PRESENT = 0x20;      // adaptation_field_control bit (byte 3)
-constexpr byte TS_PAYLOAD_PRESENT = 0x10; // adaptation_field_control bit (byte 3)
-constexpr byte TS_CC_MASK = 0x0F;         // continuity_counter (byte 3)
-constexpr byte TS_AF_PCR_FLAG = 0x10;     // PCR_flag (adaptation field byte 1)
-
-// The millisecond PCR clock: the top 32 bits of the 33-bit base / 45.
-constexpr dword PCR_MS_WRAP = 95443718;
 
 // ---------------------------------------------------------------- packet size
 // True when the recording uses 192-byte units (more than 50 of 100 sampled
@@ -40,6 +18,9 @@ constexpr dword PCR_MS_WRAP = 95443718;
 bool is192ByteTS(const char *path, dword *Offset);
 
 // ---------------------------------------------------------------- clocks
+// The millisecond PCR clock: the top 32 bits of the 33-bit base / 45.
+constexpr dword PCR_MS_WRAP = 95443718;
+
 // True when the packet carries a PCR; then *PCRms = the PCR in milliseconds.
 bool GetPCR(const byte *Packet, dword *PCRms);
 // Milliseconds from From to To on the PCR clock, allowing one wrap.

@@ -9,6 +9,7 @@
 
 #include "app/Log.h"
 #include "app/Settings.h"
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware.h"
 #include "lib/ini/ini.h"
 #include "lib/path/path.h"
@@ -28,18 +29,6 @@ constexpr size_t EEPROM_PREPADDING = 33;
 constexpr size_t EEPROM_POSTPADDING = 34;
 
 static char ADLog[512];
-
-static word GetLE16(const byte *p) { return (word)(p[0] | p[1] << 8); }
-static dword GetLE32(const byte *p) {
-  return (dword)p[0] | (dword)p[1] << 8 | (dword)p[2] << 16 | (dword)p[3] << 24;
-}
-static void PutLE16(byte *p, word v) {
-  p[0] = (byte)v;
-  p[1] = (byte)(v >> 8);
-}
-static void PutLE32(byte *p, dword v) {
-  for (int i = 0; i < 4; i++) p[i] = (byte)(v >> (8 * i));
-}
 
 // Minutes from 00:00 to a time of day as hour * 256 + minute.
 static int MinuteOfDay(dword hourMinute) {

@@ -1,6 +1,7 @@
 // The support library: one chief header per family.
 #pragma once
 
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware.h"
 #include "lib/flash/flash.h"
 #include "lib/font/font.h"
@@ -10,9 +11,11 @@
 #include "lib/osdmenu/osdmenu.h"
 #include "lib/path/path.h"
 #include "lib/psbuffer/psbuffer.h"
+#include "lib/psi/psi.h"
 #include "lib/recheader/recheader.h"
 #include "lib/stringdb/stringdb.h"
 #include "lib/tapcom/tapcom.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
 #include "lib/trace/trace.h"
+#include "lib/ts/ts.h"

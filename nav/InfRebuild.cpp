@@ -10,11 +10,14 @@
 
 #include "app/Log.h"
 #include "app/TSTools.h"
+#include "lib/bytes/bytes.h"
 #include "lib/hdd/hdd.h"
 #include "lib/psbuffer/psbuffer.h"
+#include "lib/psi/psi.h"
 #include "lib/recheader/recheader.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
+#include "lib/ts/ts.h"
 #include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
@@ -27,57 +30,8 @@ constexpr int32_t INFR_TABLE_SLOT = 0x4000;
 constexpr int INFR_DEFAULT_MINUTES = 120;  // duration when the PCR cannot tell
 constexpr int INFR_PATH_SIZE = 512;
 
-constexpr word PID_PAT = 0x0000;   // ISO/IEC 13818-1 2.4.4.3
-constexpr word PID_EIT = 0x0012;   // ETSI EN 300 468 5.1.3
-constexpr word PID_FIRST_NON_TABLE = 0x20;  // the assembler strips pointer fields below
-
-constexpr byte TID_PMT = 0x02;     // ISO/IEC 13818-1 2.4.4.8
-constexpr byte TID_EIT_PF_ACTUAL = 0x4E;  // ETSI EN 300 468 5.2.4
-constexpr byte DESC_SHORT_EVENT = 0x4D;   // ETSI EN 300 468 6.2.37
-constexpr byte RUNNING_STATUS_RUNNING = 4;  // ETSI EN 300 468 5.2.4, table 6
-
-// PMT section (ISO/IEC 13818-1 2.4.4.8), offsets from table_id.
-//   OFFSET SIZE CONTENT
-//   0      1    table_id
-//   1      2    section_length (low 12 bits)
-//   3      2    program_number
-//   5      3    version, section numbers
-//   8      2    PCR_PID (low 13 bits)
-//   10     2    program_info_length (low 12 bits)
-//   12     ...  program descriptors, then stream entries, then CRC_32
-// Stream entry: stream_type, elementary_PID (13 bits), ES_info_length (12 bits).
-constexpr int PMT_SECTION_LENGTH = 1;
-constexpr int PMT_PROGRAM_NUMBER = 3;
-constexpr int PMT_PCR_PID = 8;
-constexpr int PMT_PROGRAM_INFO_LENGTH = 10;
-constexpr int PMT_HEADER_SIZE = 12;
-constexpr int PMT_FIXED_BYTES = 13;  // header after section_length (9) + CRC_32 (4)
-constexpr int PMT_ES_HEADER = 5;
-
-// EIT section (ETSI EN 300 468 5.2.4), offsets from table_id.
-//   OFFSET SIZE CONTENT
-//   0      1    table_id
-//   1      2    section_length (low 12 bits)
-//   3      2    service_id
-//   5      9    version .. last_table_id
-//   14     ...  events, then CRC_32
-// Event: event_id 2, start_time 5 (MJD 16 bits, h m s BCD), duration 3 (BCD),
-// running_status 3 bits / free_CA 1 bit / descriptors_loop_length 12 bits.
-constexpr int EIT_SERVICE_ID = 3;
-constexpr int EIT_HEADER_SIZE = 14;
-constexpr int EIT_FIXED_BYTES = 11;  // header after section_length
-constexpr int EIT_CRC_SIZE = 4;
+// A section's length below this, less the EIT header, holds no event.
 constexpr int EIT_MIN_REMAINING = 5;
-constexpr int EV_EVENT_ID = 0;
-constexpr int EV_MJD = 2;
-constexpr int EV_HOUR = 4;
-constexpr int EV_MINUTE = 5;
-constexpr int EV_DUR_HOUR = 7;
-constexpr int EV_DUR_MINUTE = 8;
-constexpr int EV_STATUS_LOOP = 10;
-constexpr int EV_HEADER_SIZE = 12;
-// Short event descriptor body: ISO 639 language 3, name length, name, text length, text.
-constexpr int SED_NAME_LENGTH = 3;
 
 // Fixed values of a reconstructed header.
 constexpr byte INFR_CRYPTFLAGS = 3;
@@ -94,21 +48,6 @@ constexpr size_t INFR_NAME_MAX = 255;
 static_assert(INFR_NAME_MAX <= INF_EVENTTEXT_SIZE, "a whole name fits the event text");
 // Room for one converted text: 255 broadcast bytes give at most 3 bytes each.
 constexpr size_t INFR_TEXT_WORK = 1024;
-
-// ---------------------------------------------------------------- byte access
-static inline word GetBE16(const byte *p) { return (word)((p[0] << 8) | p[1]); }
-static inline word GetLE16(const byte *p) { return (word)(p[0] | (p[1] << 8)); }
-static inline void PutLE16(byte *p, word v) {
-  p[0] = (byte)v;
-  p[1] = (byte)(v >> 8);
-}
-static inline void PutLE32(byte *p, dword v) {
-  p[0] = (byte)v;
-  p[1] = (byte)(v >> 8);
-  p[2] = (byte)(v >> 16);
-  p[3] = (byte)(v >> 24);
-}
-static inline word PacketPID(const byte *p) { return (word)(((p[1] & 0x1F) << 8) | p[2]); }
 
 // ---------------------------------------------------------------- log line
 // Appends formatted text to a fixed line; what does not fit is dropped.
@@ -130,30 +69,30 @@ void AnalyzePMT(const byte *Unit, int32_t UnitLength, byte *Image) {
   // Offsets from the unit start; end is where the section or the unit ends.
   size_t end = (size_t)UnitLength;
   size_t s = 0;
-  if (pmtPid >= PID_FIRST_NON_TABLE) s = 1 + (size_t)Unit[0];  // pointer field
+  if (pmtPid >= PID_FIRST_ELEMENTARY) s = 1 + (size_t)Unit[0];  // pointer field
   if (s + PMT_HEADER_SIZE > end || Unit[s] != TID_PMT) {
     WriteLog(line);
     return;
   }
   const byte *S = Unit + s;
-  int sectionLength = GetBE16(S + PMT_SECTION_LENGTH) & 0x0FFF;
-  if (s + 3 + sectionLength < end) end = s + 3 + sectionLength;
+  int sectionLength = PSI_SectionLength(S);
+  if (s + PSI_SECTION_HEADER + sectionLength < end) end = s + PSI_SECTION_HEADER + sectionLength;
 
   word serviceId = GetBE16(S + PMT_PROGRAM_NUMBER);
-  word pcrPid = GetBE16(S + PMT_PCR_PID) & 0x1FFF;
+  word pcrPid = GetBE16(S + PMT_PCR_PID) & PSI_PID_MASK;
   PutLE16(Image + INF_SERVICEID, serviceId);
   PutLE16(Image + INF_PCRPID, pcrPid);
   LineAppend(line, size, ", ServiceID=0x%4.4x", serviceId);
   LineAppend(line, size, ", PCRPID=0x%4.4x", pcrPid);
 
-  int programInfoLength = GetBE16(S + PMT_PROGRAM_INFO_LENGTH) & 0x0FFF;
+  int programInfoLength = GetBE16(S + PMT_PROGRAM_INFO_LENGTH) & PSI_LENGTH_MASK;
   int remaining = sectionLength - PMT_FIXED_BYTES - programInfoLength;
   size_t p = s + PMT_HEADER_SIZE + programInfoLength;
   while (remaining > 0 && p + PMT_ES_HEADER <= end) {
     const byte *e = Unit + p;
-    byte type = e[0];
-    word pid = GetBE16(e + 1) & 0x1FFF;
-    int esInfoLength = GetBE16(e + 3) & 0x0FFF;
+    byte type = e[PMT_ES_STREAM_TYPE];
+    word pid = GetBE16(e + PMT_ES_PID) & PSI_PID_MASK;
+    int esInfoLength = GetBE16(e + PMT_ES_INFO_LENGTH) & PSI_LENGTH_MASK;
     switch (type) {
       // ISO/IEC 13818-1 table 2-34 and common private types
       case 0x01: case 0x02: case 0x10: case 0x1A: case 0x1B: case 0xEA: case 0xEB:
@@ -217,13 +156,13 @@ static void LogEventText(const char *text) {
   WriteLog(DebugStringThread);
 }
 
-// Fills the event fields from one running event's short event descriptor body
-// (bodyLength bytes).
-static void FillEvent(const byte *ev, const byte *body, int bodyLength, byte *Image) {
-  dword start = ((dword)GetBE16(ev + EV_MJD) << 16) | ((dword)BCD2BIN(ev[EV_HOUR]) << 8) |
-                BCD2BIN(ev[EV_MINUTE]);
-  byte durHour = BCD2BIN(ev[EV_DUR_HOUR]);
-  byte durMin = BCD2BIN(ev[EV_DUR_MINUTE]);
+// Fills the event fields from one running event's short event descriptor
+// (descLength bytes from its tag).
+static void FillEvent(const byte *ev, const byte *desc, int descLength, byte *Image) {
+  dword start = ((dword)GetBE16(ev + EV_START_MJD) << 16) |
+                ((dword)BCD2BIN(ev[EV_START_HOUR]) << 8) | BCD2BIN(ev[EV_START_MINUTE]);
+  byte durHour = BCD2BIN(ev[EV_DURATION_HOUR]);
+  byte durMin = BCD2BIN(ev[EV_DURATION_MINUTE]);
   PutLE32(Image + INF_EVENTID, GetBE16(ev + EV_EVENT_ID));
   PutLE32(Image + INF_EVENTSTARTTIME, start);
   Image[INF_EVENTDURATIONHOUR] = durHour;
@@ -231,20 +170,20 @@ static void FillEvent(const byte *ev, const byte *body, int bodyLength, byte *Im
   PutLE32(Image + INF_EVENTENDTIME, AddTime(start, durHour * 60 + durMin));
 
   // Name and text lengths as the descriptor claims, clamped to its body.
-  size_t end = bodyLength > 0 ? (size_t)bodyLength : 0;
-  size_t nameAt = SED_NAME_LENGTH + 1, nameLength = 0, textAt = end, textLength = 0;
+  size_t end = descLength > 0 ? (size_t)descLength : 0;
+  size_t nameAt = SED_NAME, nameLength = 0, textAt = end, textLength = 0;
   if (end >= nameAt) {
-    nameLength = body[SED_NAME_LENGTH];
+    nameLength = desc[SED_NAME_LENGTH];
     if (nameLength > end - nameAt) nameLength = end - nameAt;
     size_t tl = nameAt + nameLength;
     if (tl < end) {
       textAt = tl + 1;
-      textLength = body[tl];
+      textLength = desc[tl];
       if (textLength > end - textAt) textLength = end - textAt;
     }
   }
-  const byte *name = body + (nameAt < end ? nameAt : end);
-  const byte *text = body + textAt;
+  const byte *name = desc + (nameAt < end ? nameAt : end);
+  const byte *text = desc + textAt;
 
   char nameUtf8[INFR_TEXT_WORK], textUtf8[INFR_TEXT_WORK];
   size_t n = ConvertText(name, nameLength, nameUtf8);
@@ -260,33 +199,34 @@ static void FillEvent(const byte *ev, const byte *body, int bodyLength, byte *Im
 }
 
 int AnalyseEIT(const byte *Section, int32_t Length, word ServiceID, byte *Image) {
-  if (Section == nullptr || Image == nullptr || Length < EIT_HEADER_SIZE) return 0;
+  if (Section == nullptr || Image == nullptr || Length < EIT_FIRST_EVENT) return 0;
   if (Section[0] != TID_EIT_PF_ACTUAL || GetBE16(Section + EIT_SERVICE_ID) != ServiceID) return 0;
-  int sectionLength = GetBE16(Section + 1) & 0x0FFF;
+  int sectionLength = PSI_SectionLength(Section);
   // Also a length below the fixed header (which a 16-bit difference would wrap).
   if (sectionLength - EIT_FIXED_BYTES < EIT_MIN_REMAINING) return 0;
 
   // Offsets from the table id: events end where the CRC begins, or earlier
   // where the data ends.
-  size_t end = 3 + (size_t)sectionLength - EIT_CRC_SIZE;
+  size_t end = PSI_SECTION_HEADER + (size_t)sectionLength - PSI_CRC_SIZE;
   if (end > (size_t)Length) end = (size_t)Length;
-  size_t ev = EIT_HEADER_SIZE;
+  size_t ev = EIT_FIRST_EVENT;
   while (ev + EV_HEADER_SIZE <= end) {
     const byte *e = Section + ev;
-    byte running = e[EV_STATUS_LOOP] >> 5;
-    size_t loopLength = GetBE16(e + EV_STATUS_LOOP) & 0x0FFF;
+    byte running = e[EV_STATUS_LOOP] >> EV_RUNNING_SHIFT;
+    size_t loopLength = GetBE16(e + EV_STATUS_LOOP) & PSI_LENGTH_MASK;
     size_t d = ev + EV_HEADER_SIZE;
     size_t dEnd = (end - d < loopLength) ? end : d + loopLength;
     if (running == RUNNING_STATUS_RUNNING) {
-      while (d + 2 <= dEnd) {
-        byte tag = Section[d];
-        size_t len = Section[d + 1];
-        if (dEnd - (d + 2) < len) break;  // descriptor runs past its loop
+      while (d + DESC_HEADER_SIZE <= dEnd) {
+        byte tag = Section[d + DESC_TAG];
+        size_t len = Section[d + DESC_LENGTH];
+        if (dEnd - (d + DESC_HEADER_SIZE) < len) break;  // descriptor runs past its loop
+        // The first one wins; recovered file names take the last, each as it always has.
         if (tag == DESC_SHORT_EVENT) {
-          FillEvent(e, Section + d + 2, (int)len, Image);
+          FillEvent(e, Section + d, (int)(DESC_HEADER_SIZE + len), Image);
           return 1;
         }
-        d += 2 + len;
+        d += DESC_HEADER_SIZE + len;
       }
     }
     ev = dEnd;
@@ -333,8 +273,8 @@ static size_t ReadUnits(FILE *f, byte *buf, int unitSize, int count) {
 static int AnalyseEITUnit(const PSBufferSlot *unit, word serviceId, byte *Image) {
   const byte *p = unit->Data;
   int32_t left = unit->Length;
-  while (left >= 3 && p[0] != 0xFF) {
-    int32_t secLen = 3 + (GetBE16(p + 1) & 0x0FFF);
+  while (left >= PSI_SECTION_HEADER && p[0] != TID_STUFFING) {
+    int32_t secLen = PSI_SECTION_HEADER + PSI_SectionLength(p);
     if (AnalyseEIT(p, left < secLen ? left : secLen, serviceId, Image)) return 1;
     if (secLen >= left) break;
     p += secLen;
@@ -402,7 +342,7 @@ static int ReadPmtStep(InfScan *S, byte *Image, dword *StartPCR) {
   for (size_t k = 0; k < count && !found; k++) {
     const byte *p = PacketAt(S, k);
     if (IsPmtStart(p)) {
-      pmtPid = PacketPID(p);
+      pmtPid = TS_PID(p);
       found = true;
     }
   }

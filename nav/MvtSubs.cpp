@@ -14,7 +14,9 @@
 #include "app/Settings.h"
 #include "app/TSTools.h"
 #include "app/Tools.h"
+#include "lib/psi/psi.h"
 #include "lib/trace/trace.h"
+#include "lib/ts/ts.h"
 #include "nav/NavJob.h"
 #include "osd/OSD.h"
 #include "platform/boxfile.h"
@@ -104,13 +106,10 @@ void ExtractGenericData(const char *RecPath) {
   WriteLog(DebugStringThread);
 }
 
-// Lowest PID that can carry a PES stream; 0x00-0x1F hold the tables
-// (ISO/IEC 13818-1 2.4.3.3, table 2-3).
-constexpr word PID_FIRST_ELEMENTARY = 0x20;
 // First and last offset inside a packet at which a video PES start code
 // (00 00 01 Ex/Fx, 4 bytes) is looked for: right after the header, and the
 // last offset at which four bytes still fit.
-constexpr int FINDVPID_FIRST = 4;
+constexpr int FINDVPID_FIRST = TS_HEADER_SIZE;
 constexpr int FINDVPID_LAST = TS_PACKET_SIZE - 4;
 // Units read per block of the fallback search.
 constexpr int FINDVPID_BLOCK_UNITS = 1000;
@@ -142,7 +141,7 @@ word FindVPID(const char *RecPath, byte *StreamId) {
     for (size_t u = 0; !found && u + unit <= n; u += unit) {
       const byte *p = block + u + hdr;
       if (!(p[TS_OFF_PID_HI] & TS_PUSI)) continue;
-      word p_pid = (word)(((p[TS_OFF_PID_HI] & 0x1F) << 8) | p[TS_OFF_PID_LO]);
+      word p_pid = TS_PID(p);
       if (p_pid < PID_FIRST_ELEMENTARY) continue;
       for (int k = FINDVPID_FIRST; k <= FINDVPID_LAST; k++) {
         if (p[k] == 0 && p[k + 1] == 0 && p[k + 2] == 1 && (p[k + 3] & 0xE0) == 0xE0) {

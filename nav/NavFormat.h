@@ -1,11 +1,12 @@
 // Layouts of the two nav file formats: flat sequences of fixed-size records,
 // one per picture (SD, MPEG-2) or access unit (HD, H.264), without a header.
-// All multi-byte fields are little-endian.
+// All multi-byte fields are little-endian (GetLE*/PutLE* of lib/bytes).
 #pragma once
 
 #include <stdint.h>
 #include <string.h>
 
+#include "lib/bytes/bytes.h"
 #include "platform/tap.h"
 
 // ---------------------------------------------------------------- SD record
@@ -67,28 +68,3 @@ constexpr int HDNAV_SPSSIZE = 36;
 constexpr int HDNAV_ZERO = 40;
 static_assert(HDNAV_ZERO + 24 == HDNAV_SIZE, "HD nav record is 64 bytes");
 constexpr byte HDNAV_TAG = 0x30;
-
-// ---------------------------------------------------------------- little-endian access
-inline void PutLE16(byte *p, dword v) {
-  p[0] = (byte)v;
-  p[1] = (byte)(v >> 8);
-}
-inline void PutLE24(byte *p, dword v) {
-  p[0] = (byte)v;
-  p[1] = (byte)(v >> 8);
-  p[2] = (byte)(v >> 16);
-}
-inline void PutLE32(byte *p, dword v) {
-  p[0] = (byte)v;
-  p[1] = (byte)(v >> 8);
-  p[2] = (byte)(v >> 16);
-  p[3] = (byte)(v >> 24);
-}
-inline void PutLE64(byte *p, uint64_t v) {
-  PutLE32(p, (dword)v);
-  PutLE32(p + 4, (dword)(v >> 32));
-}
-inline dword GetLE16(const byte *p) { return (dword)p[0] | (dword)p[1] << 8; }
-inline dword GetLE24(const byte *p) { return GetLE16(p) | (dword)p[2] << 16; }
-inline dword GetLE32(const byte *p) { return GetLE24(p) | (dword)p[3] << 24; }
-inline uint64_t GetLE64(const byte *p) { return GetLE32(p) | (uint64_t)GetLE32(p + 4) << 32; }

@@ -12,6 +12,7 @@
 #include "app/Log.h"
 #include "app/TSTools.h"
 #include "lib/psbuffer/psbuffer.h"
+#include "lib/ts/ts.h"
 #include "nav/MvtSubs.h"
 #include "nav/Mvt_FrameCounter.h"
 #include "platform/boxfile.h"
@@ -211,8 +212,7 @@ static NavJobEnding NavJobLoop(NavJobFiles *J, bool Is192, const NavGenerator *G
       if (t.StopRequest.load(std::memory_order_relaxed)) return NAVJOB_STOPPED;
       if (t.PauseUntilTick.load(std::memory_order_relaxed)) SleepOneMs();
       const byte *pkt = u + hdr;
-      word pid = (word)(((pkt[TS_OFF_PID_HI] & 0x1F) << 8) | pkt[TS_OFF_PID_LO]);
-      if (pid != vpid) {
+      if (TS_PID(pkt) != vpid) {
         t.OtherPackets++;
       } else {
         t.VideoPackets++;

@@ -10,3 +10,6 @@
 
 constexpr uint8_t GD_COMPRESS_RLE32 = 2;
 constexpr size_t GD_RUN_SIZE = 6;  // 2-byte count + 4-byte pixel
+constexpr size_t GD_RUN_COUNT = 0;
+constexpr size_t GD_RUN_PIXEL = 2;
+static_assert(GD_RUN_PIXEL + 4 == GD_RUN_SIZE, "a run is a count and one pixel");

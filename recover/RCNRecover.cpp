@@ -17,9 +17,11 @@
 #include "app/TSTools.h"
 #include "lib/hdd/hdd.h"
 #include "lib/psbuffer/psbuffer.h"
+#include "lib/psi/psi.h"
 #include "lib/recheader/recheader.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
+#include "lib/ts/ts.h"
 #include "nav/NavFormat.h"
 #include "platform/boxpath.h"
 
@@ -42,49 +44,14 @@ static void RCNLog(const char *format, ...) {
   WriteLog(RCNLogLine);
 }
 
-// PIDs and table ids, ETSI EN 300 468 5.1.3 / 5.2, ISO/IEC 13818-1 2.4.4.
-constexpr word PID_SDT = 0x0011;
-constexpr word PID_EIT = 0x0012;
-constexpr byte TID_PMT = 0x02;
-constexpr byte TID_SDT_ACTUAL = 0x42;
-constexpr byte TID_EIT_PF_ACTUAL = 0x4E;
-constexpr byte DESC_SHORT_EVENT = 0x4D;
-constexpr byte RUNNING_STATUS_RUNNING = 4;
-
 // Offsets in a packet counted from its sync byte, for the first packet of an
-// SDT or PMT section right behind a zero pointer field (byte 4).
-constexpr int PKT_POINTER = 4;
-constexpr int PKT_TABLE_ID = 5;
-constexpr int PKT_SDT_TSID = 8;
-constexpr int PKT_SDT_ONID = 13;
-constexpr int PKT_PMT_PROGRAM = 8;
-
-// EIT section, ETSI EN 300 468 5.2.4:
-//   OFFSET SIZE CONTENT
-//   0      1    table_id
-//   1      2    section_syntax_indicator ... section_length (12 bits)
-//   3      2    service_id
-//   5      3    version, section_number, last_section_number
-//   8      2    transport_stream_id
-//   10     2    original_network_id
-//   12     2    segment_last_section_number, last_table_id
-//   14          first event: event_id (2), start_time (5: MJD, BCD h m s),
-//               duration (3), running_status/free_CA/loop length (2), descriptors
-constexpr int EIT_SECTION_LENGTH = 1;
-constexpr int EIT_SERVICE_ID = 3;
-constexpr int EIT_TSID = 8;
-constexpr int EIT_ONID = 10;
-constexpr int EIT_FIRST_EVENT = 14;
-constexpr int EV_EVENT_ID = 0;
-constexpr int EV_START_MJD = 2;
-constexpr int EV_START_HOUR = 4;
-constexpr int EV_START_MINUTE = 5;
-constexpr int EV_STATUS_LOOP = 10;
-constexpr int EV_DESCRIPTORS = 12;
-constexpr int EIT_CRC_SIZE = 4;
-// Short event descriptor: tag, length, language (3), name length, name...
-constexpr int SED_NAME_LENGTH = 5;
-constexpr int SED_NAME = 6;
+// SDT or PMT section right behind a zero pointer field.
+constexpr int PKT_TABLE_ID = TS_OFF_POINTER + 1;
+constexpr int PKT_SDT_TSID = PKT_TABLE_ID + SDT_TRANSPORT_STREAM_ID;
+constexpr int PKT_SDT_ONID = PKT_TABLE_ID + SDT_ORIGINAL_NETWORK_ID;
+constexpr int PKT_PMT_PROGRAM = PKT_TABLE_ID + PMT_PROGRAM_NUMBER;
+static_assert(PKT_TABLE_ID == 5 && PKT_SDT_TSID == 8 && PKT_SDT_ONID == 13 && PKT_PMT_PROGRAM == 8,
+              "section fields right behind a zero pointer field");
 
 // Assembler size for the EIT sections.
 constexpr int32_t RCN_EIT_BUFFER = 1024 * 1024;
@@ -197,12 +164,15 @@ bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, w
     const byte *p = buf + lead;
     if (p[0] != TS_SYNC_BYTE) continue;
     if (!haveSdt) {
-      if (p[1] == 0x40 && p[2] == PID_SDT && p[PKT_TABLE_ID] == TID_SDT_ACTUAL) {
+      // Only the unit-start flag may be set beside the PID.
+      if (p[TS_OFF_PID_HI] == TS_PUSI && p[TS_OFF_PID_LO] == PID_SDT &&
+          p[PKT_TABLE_ID] == TID_SDT_ACTUAL) {
         ts = TAP_Get16bit(p + PKT_SDT_TSID);
         on = TAP_Get16bit(p + PKT_SDT_ONID);
         haveSdt = true;
       }
-    } else if ((p[1] & TS_PUSI) && p[PKT_POINTER] == 0 && p[PKT_TABLE_ID] == TID_PMT) {
+    } else if ((p[TS_OFF_PID_HI] & TS_PUSI) && p[TS_OFF_POINTER] == 0 &&
+               p[PKT_TABLE_ID] == TID_PMT) {
       sid = TAP_Get16bit(p + PKT_PMT_PROGRAM);
       break;
     }
@@ -219,15 +189,17 @@ bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, w
 // outputs and returns true.
 static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, word onid,
                             word *eventId, dword *startTime, char *name) {
-  if (length < EIT_FIRST_EVENT + EV_DESCRIPTORS + EIT_CRC_SIZE || s[0] != TID_EIT_PF_ACTUAL)
+  if (length < EIT_FIRST_EVENT + EV_HEADER_SIZE + PSI_CRC_SIZE || s[0] != TID_EIT_PF_ACTUAL)
     return false;
-  int32_t end = 3 + (int32_t)(TAP_Get16bit(s + EIT_SECTION_LENGTH) & 0x0FFF) - EIT_CRC_SIZE;
+  int32_t sectionLength = TAP_Get16bit(s + PSI_OFF_SECTION_LENGTH) & PSI_LENGTH_MASK;
+  int32_t end = PSI_SECTION_HEADER + sectionLength - PSI_CRC_SIZE;
   if (end > length) end = length;
-  if (end < EIT_FIRST_EVENT + EV_DESCRIPTORS) return false;
+  if (end < EIT_FIRST_EVENT + EV_HEADER_SIZE) return false;
   const byte *ev = s + EIT_FIRST_EVENT;
-  if ((ev[EV_STATUS_LOOP] >> 5) != RUNNING_STATUS_RUNNING) return false;
-  if (TAP_Get16bit(s + EIT_SERVICE_ID) != sid || TAP_Get16bit(s + EIT_TSID) != tsid ||
-      TAP_Get16bit(s + EIT_ONID) != onid)
+  if ((ev[EV_STATUS_LOOP] >> EV_RUNNING_SHIFT) != RUNNING_STATUS_RUNNING) return false;
+  if (TAP_Get16bit(s + EIT_SERVICE_ID) != sid ||
+      TAP_Get16bit(s + EIT_TRANSPORT_STREAM_ID) != tsid ||
+      TAP_Get16bit(s + EIT_ORIGINAL_NETWORK_ID) != onid)
     return false;
 
   if (eventId) *eventId = TAP_Get16bit(ev + EV_EVENT_ID);
@@ -239,20 +211,21 @@ static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, 
   if (name) {
     const byte *text = nullptr;
     int32_t textLength = 0;
-    int32_t d = EIT_FIRST_EVENT + EV_DESCRIPTORS;
-    int32_t loopEnd = d + (int32_t)(TAP_Get16bit(ev + EV_STATUS_LOOP) & 0x0FFF);
+    int32_t d = EIT_FIRST_EVENT + EV_HEADER_SIZE;
+    int32_t loopEnd = d + (int32_t)(TAP_Get16bit(ev + EV_STATUS_LOOP) & PSI_LENGTH_MASK);
     if (loopEnd > end) loopEnd = end;
-    // The last short event descriptor wins.
-    while (d + 2 <= loopEnd) {
-      int32_t len = s[d + 1];
-      if (d + 2 + len > loopEnd) break;
-      if (s[d] == DESC_SHORT_EVENT && len >= SED_NAME) {
+    // The last short event descriptor wins; rebuilt headers take the first, each as it always has.
+    while (d + DESC_HEADER_SIZE <= loopEnd) {
+      int32_t len = s[d + DESC_LENGTH];
+      if (d + DESC_HEADER_SIZE + len > loopEnd) break;
+      // A body shorter than the name's offset from the tag (6) is passed over.
+      if (s[d + DESC_TAG] == DESC_SHORT_EVENT && len >= SED_NAME) {
         int32_t n = s[d + SED_NAME_LENGTH];
-        if (n > len - (SED_NAME - 2)) n = len - (SED_NAME - 2);
+        if (n > len - (SED_NAME - DESC_HEADER_SIZE)) n = len - (SED_NAME - DESC_HEADER_SIZE);
         text = s + d + SED_NAME;
         textLength = n;
       }
-      d += 2 + len;
+      d += DESC_HEADER_SIZE + len;
     }
     // Only the name's own bytes are read, whatever its selector says: a
     // two-byte text has no 0x0000 unit of its own in the descriptor.

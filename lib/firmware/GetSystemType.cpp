@@ -1,4 +1,5 @@
 // The receiver's system type, from the model list record of its model id.
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware_impl.h"
 
 // Cached once known; ST_UNKNOWN (looked up again next time) without a model
@@ -10,8 +11,8 @@ SYSTEM_TYPE GetSystemType(void) {
   if (!LoadFirmwareDat(nullptr, &rec, &end)) return ST_UNKNOWN;
   word id = GetSysID();
   for (; rec + FWDAT_REC_SIZE <= end; rec += FWDAT_REC_SIZE) {
-    if (FwGetLE16(rec + FWDAT_REC_SYSID) != id) continue;
-    int type = (int)FwGetLE32(rec + FWDAT_REC_SYSTYPE);
+    if (GetLE16(rec + FWDAT_REC_SYSID) != id) continue;
+    int type = (int)GetLE32(rec + FWDAT_REC_SYSTYPE);
     if (type != ST_UNKNOWN) FWSystemType.store(type, std::memory_order_relaxed);
     return (SYSTEM_TYPE)type;
   }

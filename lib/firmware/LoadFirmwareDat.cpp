@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware_impl.h"
 #include "platform/boxpath.h"
 
@@ -47,7 +48,7 @@ int LoadFirmwareDat(const byte **header, const byte **records, const byte **afte
     image = ReadModelList(&size);
     if (!image || !LoadFirmwareDatImage(image, size)) return 0;
   }
-  dword n = FwGetLE32(image + FWDAT_HDR_COUNT);
+  dword n = GetLE32(image + FWDAT_HDR_COUNT);
   if (header) *header = image;
   if (records) *records = image + FWDAT_HDR_SIZE;
   if (after) *after = image + FWDAT_HDR_SIZE + (size_t)n * FWDAT_REC_SIZE;

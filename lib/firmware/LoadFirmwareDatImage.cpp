@@ -1,16 +1,17 @@
 // Keeps a model list image read into memory, made safe for every reader.
 #include <string.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware_impl.h"
 
 // Makes the kept image safe for every reader: the record count is cut to the
 // records the file really holds and each model name is NUL-terminated.
 static void SanitizeModelList(byte *image, dword size) {
   dword fits = (size - FWDAT_HDR_SIZE) / FWDAT_REC_SIZE;
-  dword n = FwGetLE32(image + FWDAT_HDR_COUNT);
+  dword n = GetLE32(image + FWDAT_HDR_COUNT);
   if (n > fits) {
     n = fits;
-    FwPutLE32(image + FWDAT_HDR_COUNT, n);
+    PutLE32(image + FWDAT_HDR_COUNT, n);
   }
   for (dword i = 0; i < n; i++) {
     byte *rec = image + FWDAT_HDR_SIZE + (size_t)i * FWDAT_REC_SIZE;
@@ -24,8 +25,8 @@ static void SanitizeModelList(byte *image, dword size) {
 // a reader on another thread may still hold it.
 int LoadFirmwareDatImage(byte *image, dword size) {
   if (!image) return 0;
-  if (size < FWDAT_HDR_SIZE || FwGetLE32(image + FWDAT_HDR_MAGIC) != FWDAT_MAGIC ||
-      FwGetLE32(image + FWDAT_HDR_ZERO) != 0) {
+  if (size < FWDAT_HDR_SIZE || GetLE32(image + FWDAT_HDR_MAGIC) != FWDAT_MAGIC ||
+      GetLE32(image + FWDAT_HDR_ZERO) != 0) {
     TAP_MemFree(image);
     return 0;
   }

@@ -1,5 +1,5 @@
-// Helpers shared inside the firmware family: cached symbol look-ups, the kept
-// model list image and little-endian readers for it.
+// Helpers shared inside the firmware family: cached symbol look-ups and the
+// kept model list image.
 #pragma once
 
 #include <atomic>
@@ -32,14 +32,3 @@ extern std::atomic<void *> FIS_CachehddRecordFile;
 extern std::atomic<byte *> FWDatImage;
 extern std::atomic<dword> FWDatSize;
 extern std::atomic<int> FWSystemType;
-
-static inline word FwGetLE16(const byte *p) { return (word)(p[0] | (p[1] << 8)); }
-static inline dword FwGetLE32(const byte *p) {
-  return (dword)p[0] | ((dword)p[1] << 8) | ((dword)p[2] << 16) | ((dword)p[3] << 24);
-}
-static inline void FwPutLE32(byte *p, dword v) {
-  p[0] = (byte)v;
-  p[1] = (byte)(v >> 8);
-  p[2] = (byte)(v >> 16);
-  p[3] = (byte)(v >> 24);
-}

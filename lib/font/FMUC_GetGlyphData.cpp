@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/font/font_impl.h"
 #include "lib/text/text.h"
 #include "lib/trace/trace.h"
@@ -33,9 +34,9 @@ tFontDataUC *FMUC_GetGlyphData(UCFont *Font, const char *Text, byte *Length) {
   // one code point twice: its second definition is never reached.
   if (!def || Font->NrCached >= Font->NrDefs) return nullptr;
 
-  dword offset = FontGetLE32(def + UFNT_DEF_OFF_BITMAP);
-  word width = FontGetLE16(def + UFNT_DEF_OFF_WIDTH);
-  word height = FontGetLE16(def + UFNT_DEF_OFF_HEIGHT);
+  dword offset = GetLE32(def + UFNT_DEF_OFF_BITMAP);
+  word width = GetLE16(def + UFNT_DEF_OFF_WIDTH);
+  word height = GetLE16(def + UFNT_DEF_OFF_HEIGHT);
   dword size = (dword)width * height;
   byte *bitmap = nullptr;
   if (size) {

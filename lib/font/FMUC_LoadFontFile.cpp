@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/font/font_impl.h"
 #include "lib/path/path.h"
 #include "lib/trace/trace.h"
@@ -50,7 +51,7 @@ int FMUC_LoadFontFile(const char *Name, UCFont *Font) {
     return RejectHeader(Font, name);
   }
   // A hostile count must not size a table beyond what the file holds.
-  dword count = FontGetLE32(header + UFNT_OFF_COUNT);
+  dword count = GetLE32(header + UFNT_OFF_COUNT);
   uint64_t size = FontFileSize(Font->FileHandle);
   if (size < UFNT_HEADER_SIZE || count > (size - UFNT_HEADER_SIZE) / UFNT_DEF_SIZE || count > 0x7FFFFFFFu / UFNT_DEF_SIZE) {
     return RejectHeader(Font, name);

@@ -1,6 +1,7 @@
 // Helpers shared inside the font family.
 #include "lib/font/font_impl.h"
 
+#include "lib/bytes/bytes.h"
 #include "lib/osdmenu/osdmenu.h"
 
 #include <errno.h>
@@ -32,7 +33,7 @@ const byte *FontFindDef(const UCFont *font, dword unicode) {
   if (!font || !font->FontDef) return nullptr;
   for (int32_t i = 0; i < font->NrDefs; i++) {
     const byte *def = font->FontDef + (size_t)i * UFNT_DEF_SIZE;
-    if (FontGetLE32(def + UFNT_DEF_OFF_CODEPOINT) == unicode) return def;
+    if (GetLE32(def + UFNT_DEF_OFF_CODEPOINT) == unicode) return def;
   }
   return nullptr;
 }

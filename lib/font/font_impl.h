@@ -1,5 +1,5 @@
-// Helpers shared inside the font family: little-endian readers of the UFNT
-// layout, the size of an open font file, and the links to the message window
+// Helpers shared inside the font family: the size of an open font file, the
+// look-up of a code point's definition, and the links to the message window
 // and the region geometry of the menu drawing.
 #pragma once
 
@@ -7,11 +7,6 @@
 #include <stdint.h>
 
 #include "lib/font/font.h"
-
-static inline dword FontGetLE32(const byte *p) {
-  return (dword)p[0] | ((dword)p[1] << 8) | ((dword)p[2] << 16) | ((dword)p[3] << 24);
-}
-static inline word FontGetLE16(const byte *p) { return (word)(p[0] | (p[1] << 8)); }
 
 // Size in bytes of the open file fd; 0 when it cannot be told.
 uint64_t FontFileSize(int fd);

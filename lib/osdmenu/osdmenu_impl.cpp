@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/text/text.h"
 #include "platform/gdformat.h"
 
@@ -81,12 +82,8 @@ dword OSDMenuTextWidth(const char *text, UCFont *font) {
 }
 
 static byte *PutRun(byte *p, dword count, dword pixel) {
-  p[0] = (byte)count;
-  p[1] = (byte)(count >> 8);
-  p[2] = (byte)pixel;
-  p[3] = (byte)(pixel >> 8);
-  p[4] = (byte)(pixel >> 16);
-  p[5] = (byte)(pixel >> 24);
+  PutLE16(p + GD_RUN_COUNT, (word)count);
+  PutLE32(p + GD_RUN_PIXEL, pixel);
   return p + GD_RUN_SIZE;
 }
 

@@ -7,11 +7,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "lib/psi/psi.h"
 #include "lib/trace/trace.h"
+#include "lib/ts/ts.h"
 
-// PIDs below this carry PSI tables (ISO/IEC 13818-1 2.4.4.2 / ETSI EN 300 468 5.1.3);
-// their payload-unit-start packets begin with a pointer_field.
-static constexpr word PID_FIRST_NON_TABLE = 0x20;
+// A table PID's payload-unit-start packet holds its pointer_field where the
+// adaptation field would begin; the bytes behind it are section data.
+static constexpr int SECTION_DATA = TS_OFF_POINTER + 1;
+static constexpr int SECTION_ROOM = TS_PACKET_SIZE - SECTION_DATA;
 
 // Forgets the unit being collected; continuation packets are then ignored
 // until the next payload-unit-start packet.
@@ -52,38 +55,39 @@ static int Append(PSBuffer *b, const byte *packet, int k, int n, uint64_t filePo
 int PSBuffer_ProcessTSPacket(PSBuffer *Buffer, const byte *Packet, uint64_t FilePos) {
   if (Buffer == nullptr || Packet == nullptr || Buffer->Filling == nullptr) return 0;
   PSBuffer *b = Buffer;
-  word pid = (word)(((Packet[1] & 0x1F) << 8) | Packet[2]);
+  word pid = TS_PID(Packet);
   if (pid != b->PID) return 0;
-  byte flags = Packet[3];
-  if ((flags & 0x10) == 0) return 0;  // no payload: nothing changes
-  byte cc = flags & 0x0F;
+  byte flags = Packet[TS_OFF_FLAGS];
+  if ((flags & TS_PAYLOAD_PRESENT) == 0) return 0;  // no payload: nothing changes
+  byte cc = flags & TS_CC_MASK;
 
-  bool faulty = (Packet[1] & 0x80) != 0 || (flags & 0xC0) != 0;
-  if (b->LastCC != 0xFF && cc != ((b->LastCC + 1) & 0x0F)) faulty = true;
+  bool faulty = (Packet[TS_OFF_PID_HI] & TS_TEI) != 0 || (flags & TS_SCRAMBLING_MASK) != 0;
+  if (b->LastCC != 0xFF && cc != ((b->LastCC + 1) & TS_CC_MASK)) faulty = true;
   b->LastCC = cc;
   if (faulty) {
     DiscardUnit(b);
     return 0;
   }
 
-  int payloadStart = 4, payloadLen = 184;
-  if (flags & 0x20) {
-    payloadStart = 5 + Packet[4];
-    payloadLen = 183 - Packet[4];  // below zero for a bogus length: nothing appended
+  int payloadStart = TS_HEADER_SIZE, payloadLen = TS_PAYLOAD_SIZE;
+  if (flags & TS_AF_PRESENT) {
+    int afLength = Packet[TS_OFF_AF_LENGTH];
+    payloadStart = TS_OFF_AF_LENGTH + 1 + afLength;
+    payloadLen = TS_PACKET_SIZE - payloadStart;  // below zero for a bogus length: nothing appended
   }
 
-  if ((Packet[1] & 0x40) == 0) {
+  if ((Packet[TS_OFF_PID_HI] & TS_PUSI) == 0) {
     if (b->Collected > 0) Append(b, Packet, payloadStart, payloadLen, FilePos);
     return 0;
   }
 
-  bool table = pid < PID_FIRST_NON_TABLE;
-  int pointer = table ? Packet[4] : 0;
+  bool table = pid < PID_FIRST_ELEMENTARY;
+  int pointer = table ? Packet[TS_OFF_POINTER] : 0;
   int result = 0;
   if (b->Collected > 0) {
     // The bytes before the new section still belong to the previous one.
-    int tail = pointer < 183 ? pointer : 183;
-    if (Append(b, Packet, 5, tail, FilePos) && b->Collected > 0) {
+    int tail = pointer < SECTION_ROOM ? pointer : SECTION_ROOM;
+    if (Append(b, Packet, SECTION_DATA, tail, FilePos) && b->Collected > 0) {
       b->Filling->Length = b->Collected;
       b->Published = b->Filling;
       b->FillIndex = (byte)(1 - b->FillIndex);
@@ -94,7 +98,7 @@ int PSBuffer_ProcessTSPacket(PSBuffer *Buffer, const byte *Packet, uint64_t File
   b->Filling = &b->Slot[b->FillIndex];
   DiscardUnit(b);
   if (table)
-    Append(b, Packet, 5 + pointer, 183 - pointer, FilePos);
+    Append(b, Packet, SECTION_DATA + pointer, SECTION_ROOM - pointer, FilePos);
   else
     Append(b, Packet, payloadStart, payloadLen, FilePos);
   return result;

@@ -1,4 +1,5 @@
 // Number of recordings the receiver can make at once.
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware.h"
 #include "lib/recheader/recheader.h"
 #include "lib/recheader/recheader_impl.h"
@@ -9,8 +10,7 @@ dword HDD_NumberOfRECSlots(void) {
   if (MaxRecStreams != 0) return MaxRecStreams;
   const byte *r = FindModelRecord(GetSysID());
   if (r != nullptr) {
-    const byte *p = r + FWDAT_REC_RECSLOTS;
-    MaxRecStreams = (dword)p[0] | ((dword)p[1] << 8) | ((dword)p[2] << 16) | ((dword)p[3] << 24);
+    MaxRecStreams = GetLE32(r + FWDAT_REC_RECSLOTS);
   }
   if (MaxRecStreams == 0) MaxRecStreams = 2;
   return MaxRecStreams;

@@ -281,7 +281,9 @@ void HDD_EncodeRECHeader_ST_TF7k7HDPVR(byte *Buffer, const RecHeaderInfo *Info);
 void DecodeExtInfo(const byte *Buffer, size_t Offset, RecHeaderInfo *Info);
 void EncodeExtInfo(byte *Buffer, size_t Offset, const RecHeaderInfo *Info, bool BigEndian);
 
-// Byte-order readers and writers: big-endian when BigEndian, else little-endian.
+// Byte-order readers and writers chosen at run time (the header may have been
+// written big-endian): big-endian when BigEndian, else little-endian; the
+// fixed-order ones are in lib/bytes/bytes.h.
 word getWord(const byte *p, bool BigEndian);
 dword getDword(const byte *p, bool BigEndian);
 void setWord(byte *p, word Value, bool BigEndian);

@@ -3,11 +3,8 @@
 
 #include <string.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware.h"
-
-static inline dword GetLE32(const byte *p) {
-  return (dword)p[0] | ((dword)p[1] << 8) | ((dword)p[2] << 16) | ((dword)p[3] << 24);
-}
 
 const byte *FindModelRecord(word sysId) {
   const byte *header = nullptr, *records = nullptr, *after = nullptr;
@@ -17,7 +14,7 @@ const byte *FindModelRecord(word sysId) {
   for (dword i = 0; i < count; i++) {
     const byte *r = records + (size_t)i * FWDAT_REC_SIZE;
     if (after != nullptr && r + FWDAT_REC_SIZE > after) break;
-    if ((word)(r[FWDAT_REC_SYSID] | (r[FWDAT_REC_SYSID + 1] << 8)) == sysId) return r;
+    if (GetLE16(r + FWDAT_REC_SYSID) == sysId) return r;
   }
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware.h"
 #include "lib/firmware/firmware_impl.h"
 #include "tests/firmware/modellist.h"
@@ -196,8 +197,8 @@ TEST_F(ModelListTest, TheRecordsAreHandedOutAsRead) {
   ASSERT_EQ(LoadFirmwareDat(&header, &records, &after), 1);
   EXPECT_EQ(records, header + FWDAT_HDR_SIZE);
   EXPECT_EQ(after, records + kModels.size() * FWDAT_REC_SIZE);
-  EXPECT_EQ(FwGetLE32(header + FWDAT_HDR_COUNT), kModels.size());
-  EXPECT_EQ(FwGetLE32(records + FWDAT_REC_SIZE + FWDAT_REC_RECSLOTS), 2u);
+  EXPECT_EQ(GetLE32(header + FWDAT_HDR_COUNT), kModels.size());
+  EXPECT_EQ(GetLE32(records + FWDAT_REC_SIZE + FWDAT_REC_RECSLOTS), 2u);
   EXPECT_EQ(records[2 * FWDAT_REC_SIZE + FWDAT_REC_RECEXT], 1);
   // Every output is optional, and the image is read once and kept.
   EXPECT_EQ(LoadFirmwareDat(nullptr, nullptr, nullptr), 1);
@@ -205,7 +206,7 @@ TEST_F(ModelListTest, TheRecordsAreHandedOutAsRead) {
   const byte *again = nullptr;
   ASSERT_EQ(LoadFirmwareDat(&again, nullptr, nullptr), 1);
   EXPECT_EQ(again, header);
-  EXPECT_EQ(FwGetLE32(again + FWDAT_HDR_COUNT), kModels.size());
+  EXPECT_EQ(GetLE32(again + FWDAT_HDR_COUNT), kModels.size());
 }
 
 TEST_F(ModelListTest, SettingsFolderFirstThenProgramFiles) {
@@ -331,7 +332,7 @@ TEST_F(ModelListTest, TruncatedListKeepsOnlyItsCompleteRecords) {
   ASSERT_TRUE(WriteBoxFile(kModelListSettings, v));
   const byte *header, *records, *after;
   ASSERT_EQ(LoadFirmwareDat(&header, &records, &after), 1);
-  EXPECT_EQ(FwGetLE32(header + FWDAT_HDR_COUNT), 2u);
+  EXPECT_EQ(GetLE32(header + FWDAT_HDR_COUNT), 2u);
   EXPECT_EQ(after, records + 2 * FWDAT_REC_SIZE);
   EXPECT_STREQ(GetToppyString(0x5A02), "Halvard Terra 9200");
   EXPECT_STREQ(GetToppyString(0x5B10), "???") << "the cut record is not read";

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware.h"
 #include "tests/firmware/modellist.h"
 #include "tests/support/boxhost.h"
@@ -65,7 +66,7 @@ TEST_F(MkModelListTest, DefaultListHoldsTheThreeTMSTypes) {
   ASSERT_EQ(LoadFirmwareDat(nullptr, &records, &after), 1);
   bool seen[3] = {false, false, false};
   for (const byte *r = records; r < after; r += FWDAT_REC_SIZE) {
-    dword type = FwGetLE32(r + FWDAT_REC_SYSTYPE);
+    dword type = GetLE32(r + FWDAT_REC_SYSTYPE);
     if (type >= ST_TMSS && type <= ST_TMSC) {
       seen[type - ST_TMSS] = true;
     }
