@@ -1,7 +1,7 @@
 # Front door: `make run` runs the plug-in in the simulated receiver over a demo
 # disk; `make check` builds everything and runs every test (plain build, then the
-# unit tests and the hostile-disk runs again under AddressSanitizer + UBSan, and
-# every test again under TSan).
+# unit tests, the hostile-disk runs and the fault table again under
+# AddressSanitizer + UBSan, and every test again under TSan).
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
@@ -35,7 +35,7 @@ check-asan: deps
 	cmake -S . -B $(ASAN) -G Ninja -DSANITIZE=address -DMORVANTIDE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest $(CTEST_FLAGS) -L 'unit|fuzz|e2e_hostile'
+	  ctest $(CTEST_FLAGS) -L 'unit|fuzz|e2e_hostile|e2e_faults'
 
 # Every suite, not those of a label: a suite that starts threads (or runs
 # boxsim, whose console thread runs beside the firmware's) needs no label to

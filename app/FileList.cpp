@@ -63,15 +63,17 @@ static int ListRecordings(const char *folder, int recursive, int otherFileSystem
   int ran = 0;
   // The plug-in writes the list itself: a shell's ">>" would follow a link
   // planted in the list's place.
-  FILE *found = popen(cmd, "r");
+  FILE *found = BoxPopen(cmd, "r");
   if (found) {
     static char block[4096];
     size_t n;
     int written = 1;
-    while ((n = fread(block, 1, sizeof block, found)) > 0)
-      written = fwrite(block, 1, n, raw) == n && written;
+    while ((n = BoxFread(block, 1, sizeof block, found)) > 0)
+      written = BoxFwrite(block, 1, n, raw) == n && written;
+    // A list cut short by a failed read must not pass for all of find's output.
+    int readFailed = BoxFerror(found);
     int rc = pclose(found);
-    ran = written && rc != -1 &&
+    ran = written && !readFailed && rc != -1 &&
           !(WIFEXITED(rc) && (WEXITSTATUS(rc) == 126 || WEXITSTATUS(rc) == 127));
   }
   if (fclose(raw) != 0) ran = 0;
@@ -179,7 +181,12 @@ static int HandleRecording(char *path, FILE *out, char *lastFolder) {
     }
   }
   if (FixFileNames) RepairFileName(path);
-  if (!hasINF(path)) FixInfFile(path);
+  if (!hasINF(path) && !FixInfFile(path) && FixInfFileMayRetry()) {
+    // Scanned without its header, the recording would keep the rebuilt
+    // header's defaults for good: both wait for the next run.
+    WriteLog("  ...left for the next run");
+    return 0;
+  }
   RepairTimeStamp(path);
 
   // Sentinels tell a header that cannot be read from one that says 0.
@@ -215,7 +222,9 @@ static int HandleRecording(char *path, FILE *out, char *lastFolder) {
   if (!FileListShouldList(path, flags, S, D)) return 0;
   // The state machine reads lines of at most 511 characters.
   if (strlen(path) + 4 > 511) return 0;
-  fprintf(out, "%2.2x %s\n", flags, path);
+  char entry[BOX_PATH_SIZE + 8];
+  int n = snprintf(entry, sizeof entry, "%2.2x %s\n", flags, path);
+  if (n <= 0 || (size_t)n >= sizeof entry || BoxFwrite(entry, 1, (size_t)n, out) != (size_t)n) return 0;
   TotalFileSize += GetFileSize(path);
   NrOfFilesToProcess++;
   return 1;
@@ -250,7 +259,7 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
   char line[HOST_PATH_SIZE], lastFolder[BOX_PATH_SIZE];
   lastFolder[0] = '\0';
   int listed = 0, skipped = 0;
-  while (fgets(line, sizeof line, raw)) {
+  while (BoxFgets(line, sizeof line, raw)) {
     size_t len = strlen(line);
     if (len && line[len - 1] == '\n') {
       line[--len] = '\0';
@@ -278,18 +287,21 @@ int BuildFileList(const char *folder, int recursive, int otherFileSystems) {
     else
       skipped++;
   }
+  // A raw list that could not be read to its end is no list of every recording.
+  int readWhole = !BoxFerror(raw);
   fclose(raw);
   // A full disk shows at the latest when the buffer goes out on close. A cut
   // list must not pass for the whole one: nothing of it is processed, and the
   // recordings it lacks keep their marks for the next run.
-  int written = !ferror(out);
+  int written = !BoxFerror(out) && readWhole;
   if (fclose(out) != 0) written = 0;
 
   int found = listed + skipped;
   if (!written) {
     BoxUnlink(FILELIST_PROCESS);
     snprintf(FileListLog, sizeof FileListLog,
-             "Failed to write the process list: %d file%s found, none processed in this run", found,
+             "Failed to %s: %d file%s found, none processed in this run",
+             readWhole ? "write the process list" : "read the file list", found,
              found == 1 ? "" : "s");
     WriteLog(FileListLog);
     return 0;

@@ -4,14 +4,18 @@
 // link, or lies behind one, is neither read nor written.
 #include "app/InfTools.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
+#include "app/Log.h"
 #include "app/TSTools.h"
 #include "lib/bytes/bytes.h"
 #include "lib/text/text.h"
 #include "lib/time/time.h"
 #include "platform/boxfile.h"
+#include "platform/boxpath.h"
 
 // The information file's box path for path in out (512 bytes); 0 for a
 // null/empty path or a name that does not fit.
@@ -35,27 +39,62 @@ static FILE *OpenInf(const char *path, const char *mode) {
   return BoxFopenRegular(name, mode);
 }
 
-// Deletes a box path (an empty sidecar must not survive).
-static void UnlinkBoxPath(const char *boxPath) { BoxUnlink(boxPath); }
-
-// Reads n bytes at offset; 0 when the file cannot be opened. A short file
-// leaves the rest of out as the caller initialised it.
+// Reads n bytes at offset; 0 when the file cannot be opened or read (a header
+// that is there but fails is told: its fields must not pass for zeros). A
+// short file leaves the rest of out as the caller initialised it.
 static int ReadField(const char *path, size_t offset, byte *out, size_t n) {
   FILE *f = OpenInf(path, "rb");
-  if (f == nullptr) return 0;
-  if (fseek(f, (long)offset, SEEK_SET) == 0) {
-    size_t got = fread(out, 1, n, f);
+  int missing = !f && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EISDIR ||
+                       errno == EINVAL || errno == ENAMETOOLONG);
+  int ok = f != nullptr;
+  if (f && fseek(f, (long)offset, SEEK_SET) == 0) {
+    size_t got = BoxFread(out, 1, n, f);
     (void)got;
+    ok = !BoxFerror(f);
   }
-  fclose(f);
-  return 1;
+  if (f) fclose(f);
+  if (!ok && !missing) {
+    char line[BOX_PATH_SIZE + 48];
+    snprintf(line, sizeof line, "Failed to read the header of '%s'", path);
+    WriteLog(line);
+  }
+  return ok;
 }
 
-// Opens the information file for update (never creating it).
-static FILE *OpenForUpdate(const char *path) { return OpenInf(path, "r+b"); }
+// Opens the information file for update (never creating it). *missing is 1
+// when there is no usable header (none, a link, no regular file), 0 when one
+// is there but could not be opened.
+static FILE *OpenForUpdate(const char *path, int *missing) {
+  FILE *f = OpenInf(path, "r+b");
+  *missing = !f && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EISDIR ||
+                    errno == EINVAL || errno == ENAMETOOLONG);
+  return f;
+}
 
-static void WriteAt(FILE *f, size_t offset, const byte *data, size_t n) {
-  if (fseek(f, (long)offset, SEEK_SET) == 0) fwrite(data, 1, n, f);
+static int WriteAt(FILE *f, size_t offset, const byte *data, size_t n) {
+  return fseek(f, (long)offset, SEEK_SET) == 0 && BoxFwrite(data, 1, n, f) == n;
+}
+
+// Closes a header opened for update; 0 (logged) when ok was 0 or the close
+// fails, so that a header left as it was is told.
+static int EndUpdate(const char *path, FILE *f, int ok) {
+  ok = !BoxFerror(f) && ok;
+  if (fclose(f) != 0) ok = 0;
+  if (!ok) {
+    char line[BOX_PATH_SIZE + 48];
+    snprintf(line, sizeof line, "Failed to update the header of '%s'", path);
+    WriteLog(line);
+  }
+  return ok;
+}
+
+// A header that is there but could not be opened for update: told, 0.
+static int OpenFailed(const char *path, int missing) {
+  if (missing) return 1;
+  char line[BOX_PATH_SIZE + 48];
+  snprintf(line, sizeof line, "Failed to update the header of '%s'", path);
+  WriteLog(line);
+  return 0;
 }
 
 word GetVideoPidFromInf(const char *path) {
@@ -120,47 +159,59 @@ int GetScanFlagsFromInf(const char *path, byte *Scanned, byte *DoNotScan, byte *
 }
 
 void SetDurationInInf(const char *path, dword Seconds) {
-  FILE *f = OpenForUpdate(path);
-  if (f == nullptr) return;
+  int missing;
+  FILE *f = OpenForUpdate(path, &missing);
+  if (f == nullptr) {
+    OpenFailed(path, missing);
+    return;
+  }
   byte b[4];
   PutLE16(b, (word)(Seconds / 60));
   PutLE16(b + 2, (word)(Seconds % 60));
-  WriteAt(f, INF_DURATIONMIN, b, 4);
-  fclose(f);
+  EndUpdate(path, f, WriteAt(f, INF_DURATIONMIN, b, 4));
 }
 
-void SetCryptFlag(const char *path, int Crypted) {
-  FILE *f = OpenForUpdate(path);
-  if (f == nullptr) return;
+int SetCryptFlag(const char *path, int Crypted) {
+  int missing;
+  FILE *f = OpenForUpdate(path, &missing);
+  if (f == nullptr) return OpenFailed(path, missing);
   byte stored = 0;
-  if (fseek(f, (long)INF_CRYPTFLAGS, SEEK_SET) == 0 && fread(&stored, 1, 1, f) == 1) {
+  int ok = 1;
+  if (fseek(f, (long)INF_CRYPTFLAGS, SEEK_SET) == 0 && BoxFread(&stored, 1, 1, f) == 1) {
     if (Crypted != 0 || stored != 0) {
       byte want = Crypted ? CRYPT_CRYPTED : CRYPT_UNCRYPTED;
-      if (want != stored) WriteAt(f, INF_CRYPTFLAGS, &want, 1);
+      if (want != stored) ok = WriteAt(f, INF_CRYPTFLAGS, &want, 1);
     }
   }
-  fclose(f);
+  return EndUpdate(path, f, ok);
 }
 
 void ClearTSFlag(const char *path) {
-  FILE *f = OpenForUpdate(path);
-  if (f == nullptr) return;
-  byte b = 0;
-  if (fseek(f, (long)INF_FLAGS2, SEEK_SET) == 0 && fread(&b, 1, 1, f) == 1 && (b & FLAGS2_TS)) {
-    b &= (byte)~FLAGS2_TS;
-    WriteAt(f, INF_FLAGS2, &b, 1);
+  int missing;
+  FILE *f = OpenForUpdate(path, &missing);
+  if (f == nullptr) {
+    OpenFailed(path, missing);
+    return;
   }
-  fclose(f);
+  byte b = 0;
+  int ok = 1;
+  if (fseek(f, (long)INF_FLAGS2, SEEK_SET) == 0 && BoxFread(&b, 1, 1, f) == 1 && (b & FLAGS2_TS)) {
+    b &= (byte)~FLAGS2_TS;
+    ok = WriteAt(f, INF_FLAGS2, &b, 1);
+  }
+  EndUpdate(path, f, ok);
 }
 
 int SetScanFlagsFromInf(const char *path, const byte *Scanned, const byte *DoNotScan,
                         const byte *HasBeenStripped, const byte *ToBeStripped,
                         const byte *ScrambledPackets) {
   if (path == nullptr || path[0] == '\0') return 0;
-  FILE *f = OpenForUpdate(path);
-  if (f == nullptr) return 1;
+  int missing;
+  FILE *f = OpenForUpdate(path, &missing);
+  if (f == nullptr) return OpenFailed(path, missing);
   byte b = 0;
-  if (fseek(f, (long)INF_SCANFLAGS, SEEK_SET) == 0 && fread(&b, 1, 1, f) == 1) {
+  int ok = 1;
+  if (fseek(f, (long)INF_SCANFLAGS, SEEK_SET) == 0 && BoxFread(&b, 1, 1, f) == 1) {
     const struct {
       const byte *value;
       byte mask;
@@ -176,10 +227,9 @@ int SetScanFlagsFromInf(const char *path, const byte *Scanned, const byte *DoNot
       else
         b &= (byte)~bit.mask;
     }
-    WriteAt(f, INF_SCANFLAGS, &b, 1);
+    ok = WriteAt(f, INF_SCANFLAGS, &b, 1);
   }
-  fclose(f);
-  return 1;
+  return EndUpdate(path, f, ok);
 }
 
 const char *GetCryptFlagString(byte Value) {
@@ -192,12 +242,20 @@ const char *GetCryptFlagString(byte Value) {
   }
 }
 
+// True when the sidecar is there and not empty, or cannot be looked at (it
+// may well be there: it is not removed). An empty one is removed.
+static bool NonEmptySidecar(const char *name) {
+  struct stat st;
+  if (!BoxLstat(name, &st)) return errno != ENOENT && errno != ENOTDIR;
+  if (st.st_size > 0) return true;
+  BoxUnlink(name);
+  return false;
+}
+
 bool hasINF(const char *path) {
   char name[512];
   if (!InfName(path, name)) return false;
-  if (GetFileSize(name) > 0) return true;
-  UnlinkBoxPath(name);
-  return false;
+  return NonEmptySidecar(name);
 }
 
 bool hasNAV(const char *RecPath) {
@@ -205,9 +263,7 @@ bool hasNAV(const char *RecPath) {
   char name[512];
   int n = snprintf(name, sizeof name, "%s.nav", RecPath);
   if (n <= 0 || n >= (int)sizeof name) return false;
-  if (GetFileSize(name) > 0) return true;
-  UnlinkBoxPath(name);
-  return false;
+  return NonEmptySidecar(name);
 }
 
 bool HDD_RepairTimeStamp(const char *path, dword *TimeOut) {

@@ -34,13 +34,17 @@ int GetScanFlagsFromInf(const char *path, byte *Scanned, byte *DoNotScan, byte *
                         byte *ToBeStripped, byte *ScrambledPackets);
 
 // ---------------------------------------------------------------- writers
+// A header that is there but cannot be read or written is told in the log
+// ("Failed to update the header ..."); one that is missing, a link or no
+// regular file is left alone without a word.
 void SetDurationInInf(const char *path, dword Seconds);
 // Crypted non-zero: 1; else 2 unless the stored byte is 0. Rewritten only when
-// it changes (the whole byte).
-void SetCryptFlag(const char *path, int Crypted);
+// it changes (the whole byte). 0 when the header is there but could not be
+// updated, else 1.
+int SetCryptFlag(const char *path, int Crypted);
 void ClearTSFlag(const char *path);  // clears bit 6 of Flags2 when set
 // For each non-null pointer: non-zero sets the bit, zero clears it. 0 for a
-// null/empty path, else 1.
+// null/empty path or a header that is there but could not be updated, else 1.
 int SetScanFlagsFromInf(const char *path, const byte *Scanned, const byte *DoNotScan,
                         const byte *HasBeenStripped, const byte *ToBeStripped,
                         const byte *ScrambledPackets);

@@ -21,7 +21,8 @@ static const char kLogPath[] = "/mnt/hd/ProgramFiles/Settings/Morvantide/Morvant
 static const char kSettingsDir[] = "/mnt/hd/ProgramFiles/Settings";
 static const char kLogDir[] = "/mnt/hd/ProgramFiles/Settings/Morvantide";
 
-// Writes all of len bytes to fd; 1 on success.
+// Writes all of len bytes to fd; 1 on success. The log's writes bypass the
+// fault hook of the file calls: the log is where their failures are told.
 static int WriteAll(int fd, const char *data, size_t len) {
   while (len > 0) {
     ssize_t n = write(fd, data, len);
@@ -86,9 +87,8 @@ void WriteLog(const char *text) {
   static int FirstCall = 1;
   pthread_mutex_lock(&LogMutex);
   if (FirstCall) {
-    char dir[HOST_PATH_SIZE];
-    if (BoxPath(kSettingsDir, dir, sizeof dir)) mkdir(dir, 0777);
-    if (BoxPath(kLogDir, dir, sizeof dir)) mkdir(dir, 0777);
+    BoxMkdir(kSettingsDir, 0777);
+    BoxMkdir(kLogDir, 0777);
     FirstCall = 0;
   }
   LogEntry_ThreadSafe(kLogPath, "Morvantide", 1, 5, text);

@@ -187,9 +187,11 @@ static void State_BuildFileList(dword now) {
 // Opens the process list for reading.
 static void State_MvtInit(dword now) {
   (void)now;
-  char path[HOST_PATH_SIZE];
-  fFileList = nullptr;
-  if (BoxPath(kProcessList, path, sizeof path)) fFileList = fopen(path, "r");
+  fFileList = BoxFopen(kProcessList, "r");
+  // No list is no work; a list that cannot be opened is told. Its recordings
+  // keep their marks and are listed again next run.
+  if (!fFileList && errno != ENOENT)
+    WriteLog("Failed to open the process list: no file is processed in this run");
   CurrentFileToProcess = -1;
   CurrentState = fFileList ? STATE_MvtNextFile : STATE_MvtDone;
 }
@@ -198,7 +200,9 @@ static void State_MvtInit(dword now) {
 static void State_MvtNextFile(dword now) {
   (void)now;
   CurrentFileToProcess++;
-  if (fFileList == nullptr || fgets(CurrentFile, sizeof CurrentFile, fFileList) == nullptr) {
+  if (fFileList == nullptr || BoxFgets(CurrentFile, sizeof CurrentFile, fFileList) == nullptr) {
+    if (BoxFerror(fFileList))
+      WriteLog("Failed to read the process list: the rest is processed in the next run");
     CurrentState = STATE_MvtDone;
     return;
   }
@@ -253,9 +257,11 @@ static void State_MoveToAD(dword now) {
   (void)now;
   WriteLog("  ...moving to AutoDescramble.");
   // The flag travels with the .inf, so it is set before the move; a recording
-  // that stays loses it again and is moved by the next run.
-  SetMvtScannedFlag(CurrentFile);
-  if (QuorrelEnabled && !MoveToAutoDescramble(CurrentFile)) ClearMvtScannedFlag(CurrentFile);
+  // that stays loses it again and is moved by the next run, as is one whose
+  // header could not take the flag (told).
+  int marked = SetMvtScannedFlag(CurrentFile);
+  if (QuorrelEnabled && (!marked || !MoveToAutoDescramble(CurrentFile)))
+    ClearMvtScannedFlag(CurrentFile);
   CurrentState = STATE_MvtNextFile;
 }
 
@@ -432,25 +438,22 @@ void CreateSettingsDir(void) {
 }
 
 int Checkbusybox(void) {
-  char busybox[HOST_PATH_SIZE], link[HOST_PATH_SIZE];
+  char busybox[HOST_PATH_SIZE];
   // Static: checked once, on the firmware's thread, and a quoted path may be long.
   static char quoted[HOST_PATH_QUOTED_SIZE], cmd[HOST_PATH_QUOTED_SIZE + 16];
   if (!BoxPath(kBusyboxPath, busybox, sizeof busybox)) return 0;
   struct stat st;
-  if (stat(busybox, &st) != 0) return 0;
+  if (!BoxStat(kBusyboxPath, &st)) return 0;
 
   if (BoxPathQuoted(kBusyboxPath, quoted, sizeof quoted)) {
     TAP_SPrint(cmd, "chmod 755 %s", quoted);
     // A failure here shows later: find does not run and the file list says so.
-    int rc = system(cmd);
+    int rc = BoxSystem(cmd);
     (void)rc;
   }
   // The link points at the mapped busybox, which is the box path itself on the
   // receiver. An existing link is left as it is.
-  if (BoxPath(kFindLink, link, sizeof link)) {
-    int rc = symlink(busybox, link);
-    (void)rc;
-  }
+  BoxSymlink(busybox, kFindLink);
   return 1;
 }
 

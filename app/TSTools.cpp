@@ -11,7 +11,7 @@
 #include "lib/bytes/bytes.h"
 #include "lib/hdd/hdd.h"
 #include "lib/trace/trace.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 // Sample of the packet-size test: 101 units of 192 bytes, 100 positions tried.
 static constexpr int SIZECHECK_UNITS = 101;
@@ -21,8 +21,8 @@ static constexpr int SIZECHECK_SAMPLES = 100;
 bool is192ByteTS(const char *path, dword *Offset) {
   if (Offset != nullptr) *Offset = 0;
   if (path == nullptr) return false;
-  char text[600], host[HOST_PATH_SIZE];
-  FILE *f = BoxPath(path, host, sizeof host) ? fopen(host, "rb") : nullptr;
+  char text[600];
+  FILE *f = BoxFopen(path, "rb");
   if (f == nullptr) {
     snprintf(text, sizeof text, "Failed to do TS packet size check on %s\n", path);
     PrintNet(text);
@@ -40,7 +40,7 @@ bool is192ByteTS(const char *path, dword *Offset) {
     return false;
   }
   fseeko(f, 0, SEEK_SET);
-  size_t got = fread(buf, 1, SIZECHECK_BYTES, f);
+  size_t got = BoxFread(buf, 1, SIZECHECK_BYTES, f);
   fclose(f);
 
   // The sync search only looks at bytes that were read.
@@ -142,22 +142,15 @@ bool isVideoPacket(const byte *Packet, word PID) {
 // missing one: its sidecars deleted as orphans, its name given to another file.
 static_assert(sizeof(off_t) == 8, "file calls need 64-bit offsets (_FILE_OFFSET_BITS=64)");
 
-// Status of a box path without following links; 0 when it fails.
-static int StatBoxPath(const char *path, struct stat *st) {
-  char host[HOST_PATH_SIZE];
-  if (path == nullptr || BoxPath(path, host, sizeof host) == nullptr) return 0;
-  return lstat(host, st) == 0;
-}
-
 uint64_t GetFileSize(const char *path) {
   struct stat st;
-  if (!StatBoxPath(path, &st)) return 0;
+  if (!BoxLstat(path, &st)) return 0;
   return (uint64_t)st.st_size;
 }
 
 bool FileExists(const char *path) {
   struct stat st;
-  return StatBoxPath(path, &st) != 0;
+  return BoxLstat(path, &st) != 0;
 }
 
 dword GetNrOfTSPackets(const char *path, bool Is192) {

@@ -33,14 +33,14 @@ int isPlayback(const char *path) {
   if (!played) return 0;
 
   // The firmware names the recording's .inf as the played file.
-  char inf[512], host[HOST_PATH_SIZE];
+  char inf[512];
   if (StringEndsWith(path, ".inf")) {
     snprintf(inf, sizeof inf, "%s", path);
   } else if (snprintf(inf, sizeof inf, "%s.inf", path) >= (int)sizeof inf) {
     return 0;
   }
   struct stat st;
-  if (!BoxPath(inf, host, sizeof host) || stat(host, &st) != 0) return 0;
+  if (!BoxStat(inf, &st)) return 0;
   return (uint64_t)st.st_ino == played;
 }
 
@@ -68,9 +68,9 @@ int hasTrimwell(void) {
   return 1;
 }
 
-void SetMvtScannedFlag(const char *path) {
+int SetMvtScannedFlag(const char *path) {
   byte scanned = 1;
-  SetScanFlagsFromInf(path, &scanned, nullptr, nullptr, nullptr, nullptr);
+  return SetScanFlagsFromInf(path, &scanned, nullptr, nullptr, nullptr, nullptr);
 }
 
 void ClearMvtScannedFlag(const char *path) {

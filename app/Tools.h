@@ -15,7 +15,7 @@ int isRecording(const char *path);
 // for everybody. Else 0.
 int hasTrimwell(void);
 // Sets mvt_HasBeenScanned in the recording's .inf, leaving the other flags.
-void SetMvtScannedFlag(const char *path);
+int SetMvtScannedFlag(const char *path);  // 0 when the header could not take it
 // Clears it again, so that the next run takes the recording up once more.
 void ClearMvtScannedFlag(const char *path);
 // Moves the recording and its sidecars from its folder into

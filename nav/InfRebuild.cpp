@@ -265,7 +265,7 @@ static void PrepareImage(byte *Image) {
 
 // Reads up to count units from the current position; returns the bytes read.
 static size_t ReadUnits(FILE *f, byte *buf, int unitSize, int count) {
-  return fread(buf, 1, (size_t)unitSize * count, f);
+  return BoxFread(buf, 1, (size_t)unitSize * count, f);
 }
 
 // Feeds the EIT sections of one published unit (several may share it) to
@@ -290,11 +290,16 @@ static int WriteImage(const char *RecPath, const byte *Image) {
   if (n < 0 || (size_t)n >= sizeof boxInf) return 0;
   FILE *f = BoxFcreateNew(boxInf, "w", nullptr);
   if (f == nullptr) return 0;
-  bool ok = fwrite(Image, 1, INF_SIZE, f) == INF_SIZE;
+  bool ok = BoxFwrite(Image, 1, INF_SIZE, f) == INF_SIZE;
   ok = (fclose(f) == 0) && ok;
   if (!ok) BoxUnlink(boxInf);  // a short .inf would pass for a usable one
   return ok ? 1 : 0;
 }
+
+// Set by FixInfFile when it fails for a reason that may pass by the next run.
+static int RebuildMayRetry = 0;
+
+int FixInfFileMayRetry(void) { return RebuildMayRetry; }
 
 // The open recording and the one read buffer that the steps share.
 struct InfScan {
@@ -334,6 +339,7 @@ static int ReadPmtStep(InfScan *S, byte *Image, dword *StartPCR) {
   size_t got = ReadUnits(S->File, S->Buffer, S->Unit, INFR_BLOCK_PACKETS);
   if (got < S->BlockSize) {
     LogLine("  ...failed to read the first %d TS packets.", INFR_BLOCK_PACKETS);
+    RebuildMayRetry = BoxFerror(S->File);
     return 0;
   }
   const size_t count = PacketsIn(S, got);
@@ -353,8 +359,10 @@ static int ReadPmtStep(InfScan *S, byte *Image, dword *StartPCR) {
   PutLE16(Image + INF_PMTPID, pmtPid);
 
   PSBuffer pmt;
-  if (!StartTable(&pmt, pmtPid, "  ...failed to allocate the PMT buffer. The .inf is not written."))
+  if (!StartTable(&pmt, pmtPid, "  ...failed to allocate the PMT buffer. The .inf is not written.")) {
+    RebuildMayRetry = 1;
     return 0;
+  }
   const PSBufferSlot *pmtUnit = nullptr;
   for (size_t k = 0; k < count && k < (size_t)INFR_BLOCK_PACKETS; k++) {
     const byte *p = PacketAt(S, k);
@@ -376,11 +384,14 @@ static int ReadPmtStep(InfScan *S, byte *Image, dword *StartPCR) {
 
 // Event step, from the middle of the recording (Packets long): the running
 // event of the EIT present/following table for the PMT's service. 1 whether
-// or not an event was found, 0 when the EIT buffer cannot be had.
+// or not an event was found, 0 after logging when the EIT buffer cannot be
+// had or the recording cannot be read there (a header without its event).
 static int ReadEventStep(InfScan *S, dword Packets, byte *Image) {
   PSBuffer eit;
-  if (!StartTable(&eit, PID_EIT, "  ...failed to allocate the EIT buffer. The .inf is not written."))
+  if (!StartTable(&eit, PID_EIT, "  ...failed to allocate the EIT buffer. The .inf is not written.")) {
+    RebuildMayRetry = 1;
     return 0;
+  }
   if (fseeko64(S->File, (off64_t)(Packets / 2) * S->Unit, SEEK_SET) == 0) {
     word serviceId = GetLE16(Image + INF_SERVICEID);
     bool done = false;
@@ -397,6 +408,11 @@ static int ReadEventStep(InfScan *S, dword Packets, byte *Image) {
     }
   }
   PSBuffer_Free(&eit);
+  if (BoxFerror(S->File)) {
+    WriteLog("  ...failed to read the middle of the .rec. The .inf is not written.");
+    RebuildMayRetry = 1;
+    return 0;
+  }
   return 1;
 }
 
@@ -410,6 +426,7 @@ static int ReadDurationStep(InfScan *S, dword Packets, dword StartPCR, dword Fil
   if (Packets >= (dword)INFR_BLOCK_PACKETS &&
       fseeko64(S->File, (off64_t)(Packets - INFR_BLOCK_PACKETS) * S->Unit, SEEK_SET) == 0)
     got = ReadUnits(S->File, S->Buffer, S->Unit, INFR_BLOCK_PACKETS);
+  RebuildMayRetry = BoxFerror(S->File);
   fclose(S->File);
   S->File = nullptr;
   if (got < S->BlockSize) {
@@ -444,6 +461,7 @@ static int ReadDurationStep(InfScan *S, dword Packets, dword StartPCR, dword Fil
 }
 
 int FixInfFile(const char *RecPath) {
+  RebuildMayRetry = 0;
   if (RecPath == nullptr || RecPath[0] == '\0') return 0;
   snprintf(DebugStringThread, sizeof DebugStringThread, "Missing INF '%s'", RecPath);
   WriteLog(DebugStringThread);
@@ -456,10 +474,10 @@ int FixInfFile(const char *RecPath) {
 
   InfScan S;
   memset(&S, 0, sizeof S);
-  char host[HOST_PATH_SIZE];
-  S.File = BoxPath(RecPath, host, sizeof host) ? fopen64(host, "rb") : nullptr;
+  S.File = BoxFopen(RecPath, "rb");
   if (S.File == nullptr) {
     WriteLog("  ...failed to open the .rec");
+    RebuildMayRetry = 1;
     return 0;
   }
   const bool is192 = is192ByteTS(RecPath, &S.Offset);
@@ -469,6 +487,7 @@ int FixInfFile(const char *RecPath) {
   if (S.Buffer == nullptr) {
     LogLine("  ...failed to allocate a buffer for %d bytes.", (int)S.BlockSize);
     fclose(S.File);
+    RebuildMayRetry = 1;
     return 0;
   }
 
@@ -480,9 +499,11 @@ int FixInfFile(const char *RecPath) {
   if (!ReadDurationStep(&S, packets, startPCR, fileTime, Image)) goto giveUp;
   if (!WriteImage(RecPath, Image)) {
     WriteLog("  ...failed to write the reconstructed inf");
+    RebuildMayRetry = 1;
     goto giveUp;
   }
   WriteLog("  ...successfully recreated the .inf");
+  RebuildMayRetry = 0;
   result = 1;
 
 giveUp:

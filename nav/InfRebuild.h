@@ -13,6 +13,11 @@
 // (nothing logged), a recording of fewer than 30000 packets, no PMT, or a
 // failed read, allocation or write (a partly written file is removed).
 int FixInfFile(const char *RecPath);
+// 1 when the last FixInfFile failed for a reason that may pass by the next
+// run (the recording could not be opened or read, memory was short, the
+// header could not be written); 0 after a success or a stream that cannot
+// give a header.
+int FixInfFileMayRetry(void);
 
 // Parses a PMT unit (UnitLength bytes, as the assembler publishes it for the
 // PMT PID: pointer field first for PIDs from 0x20 on, the section itself for

@@ -123,9 +123,7 @@ word FindVPID(const char *RecPath, byte *StreamId) {
   // No usable .inf: the first payload-unit-start packet whose payload holds a
   // PES header of a stream id 0xE0-0xFF. The search steps by the recording's
   // own unit size, so 188-byte recordings are read packet by packet.
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(RecPath, host, sizeof host)) return 0;
-  FILE *f = fopen(host, "rb");
+  FILE *f = BoxFopen(RecPath, "rb");
   if (!f) return 0;
   const bool is192 = is192ByteTS(RecPath, nullptr);
   const int unit = is192 ? TS_M2TS_SIZE : TS_PACKET_SIZE;
@@ -137,7 +135,7 @@ word FindVPID(const char *RecPath, byte *StreamId) {
   }
   word found = 0;
   size_t n;
-  while (!found && (n = fread(block, 1, (size_t)FINDVPID_BLOCK_UNITS * unit, f)) >= (size_t)unit) {
+  while (!found && (n = BoxFread(block, 1, (size_t)FINDVPID_BLOCK_UNITS * unit, f)) >= (size_t)unit) {
     for (size_t u = 0; !found && u + unit <= n; u += unit) {
       const byte *p = block + u + hdr;
       if (!(p[TS_OFF_PID_HI] & TS_PUSI)) continue;
@@ -171,16 +169,9 @@ static int NavName(const char *RecPath, const char *suffix, char *out, size_t si
   return n > 0 && (size_t)n < size;
 }
 
-static int HostUnlink(const char *boxPath) { return BoxUnlink(boxPath); }
-
-static int HostRename(const char *from, const char *to) {
-  char hf[HOST_PATH_SIZE], ht[HOST_PATH_SIZE];
-  return BoxPath(from, hf, sizeof hf) && BoxPath(to, ht, sizeof ht) && rename(hf, ht) == 0;
-}
-
 void DeleteNewNav(const char *RecPath) {
   char name[BOX_SIDECAR_PATH_SIZE];
-  if (RecPath && NavName(RecPath, ".nav.Mvt", name, sizeof name)) HostUnlink(name);
+  if (RecPath && NavName(RecPath, ".nav.Mvt", name, sizeof name)) BoxUnlink(name);
 }
 
 void ActivateNewNav(const char *RecPath) {
@@ -192,21 +183,21 @@ void ActivateNewNav(const char *RecPath) {
   uint64_t oldSize = GetFileSize(nav);
   uint64_t newSize = GetFileSize(mvt);
   if (newSize > 0 && newSize > oldSize) {
-    if (ThreadCommMvt.KeepOrigNav && FileExists(nav) && !FileExists(orig)) HostRename(nav, orig);
+    if (ThreadCommMvt.KeepOrigNav && FileExists(nav) && !FileExists(orig)) BoxRename(nav, orig);
     // rename() replaces an old nav in one step, so a failed rename never
     // leaves the recording without any nav.
-    if (HostRename(mvt, nav)) {
+    if (BoxRename(mvt, nav)) {
       HDD_RepairTimeStamp(nav, nullptr);
       snprintf(DebugStringThread, sizeof DebugStringThread,
                "  ...%s nav successfully created (%d records).", ThreadCommMvt.IsHD ? "HD" : "SD",
                (int)ThreadCommMvt.NavRecords);
     } else {
-      HostUnlink(mvt);
+      BoxUnlink(mvt);
       NavLogPath("  ...failed to rename the nav file '%s'", mvt);
       return;
     }
   } else {
-    HostUnlink(mvt);
+    BoxUnlink(mvt);
     snprintf(DebugStringThread, sizeof DebugStringThread,
              "  ...new nav has less records than the old one (%d). Keeping the old nav.",
              (int)ThreadCommMvt.NavRecords);
@@ -281,13 +272,14 @@ int FinishNavJob(const char *RecPath, dword now, dword StartTick, uint64_t *File
   uint64_t unprocessed = (uint64_t)t.OtherPackets * unit;
   int crypted = t.EncryptionAbort != 0;
 
-  SetMvtScannedFlag(RecPath);
+  int marked = SetMvtScannedFlag(RecPath);
   if (crypted) {
     SetCryptFlag(RecPath, 1);
     if (QuorrelEnabled) {
       WriteLog("  ...file contains encrypted packets. Moving to AutoDescramble.");
-      // Left in place, the recording is scanned and moved again next run.
-      if (!MoveToAutoDescramble(RecPath)) ClearMvtScannedFlag(RecPath);
+      // Left in place, the recording is scanned and moved again next run; so
+      // is one whose header could not take the flag (told).
+      if (!marked || !MoveToAutoDescramble(RecPath)) ClearMvtScannedFlag(RecPath);
     } else {
       WriteLog("  ...file contains encrypted packets. Stopping scan.");
     }

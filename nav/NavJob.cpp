@@ -43,7 +43,7 @@ void NavSetOutput(FILE *Out) {
 
 void NavWriteRecord(const byte *Record, int Size) {
   if (!fNavOut) return;
-  if (fwrite(Record, 1, (size_t)Size, fNavOut) != (size_t)Size) NavWriteFailed = 1;
+  if (BoxFwrite(Record, 1, (size_t)Size, fNavOut) != (size_t)Size) NavWriteFailed = 1;
   ThreadCommMvt.NavRecords++;
 }
 
@@ -150,19 +150,20 @@ struct NavJobFiles {
 };
 
 // How the packet loop ended.
-enum NavJobEnding { NAVJOB_END_OF_FILE, NAVJOB_STOPPED, NAVJOB_ENCRYPTED };
+// A failed read ends the loop as the end of the file would, but the nav would
+// cover only the start of the recording.
+enum NavJobEnding { NAVJOB_END_OF_FILE, NAVJOB_STOPPED, NAVJOB_ENCRYPTED, NAVJOB_READ_FAILED };
 
 // Takes the buffer, opens the recording (setting FileSize), creates the
 // temporary nav and the assembler for VPID; 1 when all are there, 0 after
 // logging the first that is not (what was opened is left for NavJobClose).
 static int NavJobOpen(const char *RecPath, NavJobFiles *J) {
-  char host[HOST_PATH_SIZE];
   J->Buffer = (byte *)TAP_MemAlloc(NAVJOB_BUFFER);
   if (!J->Buffer) {
     WriteLog("  ...failed to reserve memory for the buffer");
     return 0;
   }
-  J->Rec = BoxPath(RecPath, host, sizeof host) ? fopen(host, "rb") : nullptr;
+  J->Rec = BoxFopen(RecPath, "rb");
   if (!J->Rec) {
     NavLogPath("  ...failed to open the rec file '%s'", RecPath);
     return 0;
@@ -204,9 +205,9 @@ static NavJobEnding NavJobLoop(NavJobFiles *J, bool Is192, const NavGenerator *G
   uint64_t pos = 0;
   for (;;) {
     Shared64Store(&t.FilePosition, pos);
-    size_t n = fread(J->Buffer, 1, (size_t)NAVJOB_BLOCK_UNITS * unit, J->Rec);
+    size_t n = BoxFread(J->Buffer, 1, (size_t)NAVJOB_BLOCK_UNITS * unit, J->Rec);
     size_t units = n / (size_t)unit;  // a cut-off last packet is not a packet
-    if (units == 0) return NAVJOB_END_OF_FILE;
+    if (units == 0) return BoxFerror(J->Rec) ? NAVJOB_READ_FAILED : NAVJOB_END_OF_FILE;
     const byte *u = J->Buffer;
     for (size_t k = 0; k < units; k++, u += unit) {
       if (t.StopRequest.load(std::memory_order_relaxed)) return NAVJOB_STOPPED;
@@ -279,13 +280,26 @@ int RunNavJob(const char *RecPath, bool Is192, const NavGenerator *Gen) {
     SetCryptFlag(RecPath, 1);
     return 0;
   }
+  if (ending == NAVJOB_READ_FAILED) {
+    NavLogPath("  ...failed to read the rec file '%s'", RecPath);
+    DeleteNewNav(RecPath);
+    return 0;
+  }
   if (!navOk) {
     // A nav that could not be written completely must not replace anything.
     NavLogPath("  ...failed to write the nav file '%s'", J.NavBox);
     DeleteNewNav(RecPath);
     return 0;
   }
+  // The header takes the result before the nav counts as made: a header that
+  // cannot take it (told) leaves the recording without its new nav, and the
+  // next run makes it again.
+  byte scanned = 1;
+  if (!SetScanFlagsFromInf(RecPath, &scanned, nullptr, nullptr, nullptr, nullptr) ||
+      !SetCryptFlag(RecPath, 0)) {
+    DeleteNewNav(RecPath);
+    return 0;
+  }
   ActivateNewNav(RecPath);
-  SetCryptFlag(RecPath, 0);
   return 1;
 }

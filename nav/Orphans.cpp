@@ -4,8 +4,10 @@
 #include "nav/Orphans.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/Log.h"
@@ -25,17 +27,24 @@ static const char *const kRecExt[] = {".rec", ".mpg", ".ts"};
 // belongs to exists: rec itself when it carries a recording extension, else
 // rec with the receiver's extension or any other recording extension, so a
 // ".mpg" or ".ts" recording keeps its cut list on a ".rec" receiver.
+// A recording whose status cannot be read counts as there: only one known
+// to be missing makes its sidecars orphans.
+static int MayExist(const char *path) {
+  struct stat st;
+  return BoxLstat(path, &st) || (errno != ENOENT && errno != ENOTDIR);
+}
+
 static int RecordingExists(char *rec, size_t size) {
-  if (HDD_isRecFileName(rec)) return FileExists(rec);
+  if (HDD_isRecFileName(rec)) return MayExist(rec);
   size_t n = strlen(rec);
   char cand[512];
   if (snprintf(cand, sizeof cand, "%s%s", rec, GetRecExtension()) < (int)sizeof cand &&
-      FileExists(cand))
+      MayExist(cand))
     return 1;
   for (const char *ext : kRecExt) {
     if (n + strlen(ext) >= size) continue;
     snprintf(cand, sizeof cand, "%s%s", rec, ext);
-    if (FileExists(cand)) return 1;
+    if (MayExist(cand)) return 1;
   }
   return 0;
 }
@@ -46,14 +55,16 @@ void RemoveOrphans(const char *DirPath) {
   // outside the disk.
   int fd = BoxOpenFolder(DirPath);
   if (fd < 0) return;
-  DIR *dir = fdopendir(fd);
+  DIR *dir = BoxFdopendir(fd);
   if (!dir) {
-    close(fd);
+    if (snprintf(DebugString, sizeof DebugString, "Failed to read the folder '%s'", DirPath) < 0)
+      DebugString[0] = '\0';
+    WriteLog(DebugString);
     return;
   }
 
   struct dirent *de;
-  while ((de = readdir(dir)) != nullptr) {
+  while ((de = BoxReaddir(dir)) != nullptr) {
     const char *n = de->d_name;
     if (strncmp(n, "__temprec__", 11) == 0) continue;
     const char *ext = nullptr;
@@ -72,12 +83,20 @@ void RemoveOrphans(const char *DirPath) {
     rec[len - strlen(ext)] = '\0';
     if (RecordingExists(rec, sizeof rec)) continue;
 
-    if (BoxUnlink(side)) {
-      // A line too long for the buffer is logged cut.
-      if (snprintf(DebugString, sizeof DebugString, "Removed orphaned '%s'", side) < 0)
-        DebugString[0] = '\0';
-      WriteLog(DebugString);
-    }
+    // A line too long for the buffer is logged cut. One that could not go is
+    // told, and removed by a later run; a folder of such a name is no sidecar.
+    int removed = BoxUnlink(side);
+    if (!removed && (errno == EISDIR || errno == ENOENT)) continue;
+    if (snprintf(DebugString, sizeof DebugString,
+                 removed ? "Removed orphaned '%s'" : "Failed to remove orphaned '%s'", side) < 0)
+      DebugString[0] = '\0';
+    WriteLog(DebugString);
+  }
+  // A listing cut short leaves orphans for a later run; it is told.
+  if (errno != 0) {
+    if (snprintf(DebugString, sizeof DebugString, "Failed to read the folder '%s'", DirPath) < 0)
+      DebugString[0] = '\0';
+    WriteLog(DebugString);
   }
   closedir(dir);
 }

@@ -14,7 +14,7 @@
 #include "lib/text/text.h"
 #include "lib/trace/trace.h"
 #include "osd/LangText.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 int OsdX = 50;
 int OsdY = 50;
@@ -46,8 +46,7 @@ int LoadOSDFont(void) {
     // its missing-font window over the progress window on every run.
     char boxPath[sizeof FONT_FOLDER + sizeof kUnicodeFontName];
     snprintf(boxPath, sizeof boxPath, "%s%s", FONT_FOLDER, kUnicodeFontName);
-    char host[HOST_PATH_SIZE];
-    int present = BoxPath(boxPath, host, sizeof host) != nullptr && access(host, R_OK) == 0;
+    int present = BoxAccess(boxPath, R_OK);
     if (present && FMUC_LoadFontFile(kUnicodeFontName, &UnicodeFont) && UnicodeFont.FileHandle > 0) {
       UnicodeFontState = 1;
     } else {
@@ -343,8 +342,7 @@ void UpdateOsdFileInfo(int percent, int force) {
 void FileListShow(void) {
   OSDMenuInitialize(0, 0, 1, 1, PROGRAM_NAME, "Files List");
   OSDMenuButtonAdd(1, 17, nullptr, "Exit");
-  char path[HOST_PATH_SIZE];
-  FILE *f = BoxPath("/mnt/hd/tmp/MvtFileListProcess.txt", path, sizeof path) ? fopen(path, "r") : nullptr;
+  FILE *f = BoxFopen("/mnt/hd/tmp/MvtFileListProcess.txt", "r");
   if (f == nullptr) {
     OSDMenuUpdate(0);
     return;
@@ -354,7 +352,7 @@ void FileListShow(void) {
   // the menu's fonts draw any Unicode character.
   char line[512];
   unsigned index = 0;
-  while (fgets(line, sizeof line, f)) {
+  while (BoxFgets(line, sizeof line, f)) {
     size_t len = strlen(line);
     if (len && line[len - 1] == '\n') line[len - 1] = '\0';
     if (index >= (unsigned)CurrentFileToProcess) OSDMenuItemAdd(line, "", nullptr, nullptr, 1, 0, 0);

@@ -7,6 +7,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -15,6 +17,13 @@
 #include "platform/boxpath.h"
 
 static const char kDisk[] = "/mnt/hd";
+
+// 1 when the simulator's hook says this call must fail (errno set to err).
+static int Faulted(const char *name, int err) {
+  if (!SimHostFault || !SimHostFault(name)) return 0;
+  errno = err;
+  return 1;
+}
 
 // The anchor of boxPath opened as a folder (links followed: the disk may be
 // one); *rest points at the part of boxPath below it. -1 when it cannot be opened.
@@ -119,7 +128,7 @@ static int FopenFlags(const char *mode, int creating) {
   return plus ? O_RDWR : (creating ? O_WRONLY : O_RDONLY);
 }
 
-int BoxOpenRegular(const char *boxPath, int flags) {
+static int OpenRegular(const char *boxPath, int flags) {
   const char *name;
   int dir = BoxOpenFolderOf(boxPath, &name);
   if (dir < 0) return -1;
@@ -147,6 +156,11 @@ int BoxOpenRegular(const char *boxPath, int flags) {
   return fd;
 }
 
+int BoxOpenRegular(const char *boxPath, int flags) {
+  if (Faulted(BOX_FAULT_OPEN, EIO)) return -1;
+  return OpenRegular(boxPath, flags);
+}
+
 // Removes name in dir so that a new file can take its place, unless it is a
 // folder; *replaced = 1 when it was no regular file. 0 when it must stay.
 static int ClearPlace(int dir, const char *name, int *replaced) {
@@ -170,6 +184,7 @@ static int CreateIn(int dir, const char *name, int flags, int mode, int *replace
 
 int BoxCreateNew(const char *boxPath, int flags, int mode, int *replaced) {
   if (replaced) *replaced = 0;
+  if (Faulted(BOX_FAULT_OPEN, ENOSPC)) return -1;
   const char *name;
   int dir = BoxOpenFolderOf(boxPath, &name);
   if (dir < 0) return -1;
@@ -182,7 +197,7 @@ int BoxCreateNew(const char *boxPath, int flags, int mode, int *replaced) {
 
 int BoxOpenAppend(const char *boxPath, int mode, int *replaced) {
   if (replaced) *replaced = 0;
-  int fd = BoxOpenRegular(boxPath, O_WRONLY | O_APPEND);
+  int fd = OpenRegular(boxPath, O_WRONLY | O_APPEND);
   if (fd >= 0) return fd;
   const char *name;
   int dir = BoxOpenFolderOf(boxPath, &name);
@@ -197,25 +212,54 @@ int BoxOpenAppend(const char *boxPath, int mode, int *replaced) {
   return fd;
 }
 
-FILE *BoxFopenRegular(const char *boxPath, const char *mode) {
-  int flags = FopenFlags(mode, 0);
-  if (flags < 0) return nullptr;
-  int fd = BoxOpenRegular(boxPath, flags);
+// Streams that had a faulted call, until they are closed (or their address
+// comes back from an open). Only the simulator marks any.
+static const int kMarkedStreams = 16;
+static FILE *MarkedStreams[kMarkedStreams];
+static pthread_mutex_t MarkMutex = PTHREAD_MUTEX_INITIALIZER;
+
+static void MarkStream(FILE *f, int on) {
+  if (!f || !SimHostFault) return;
+  pthread_mutex_lock(&MarkMutex);
+  int empty = -1, at = -1;
+  for (int i = 0; i < kMarkedStreams; i++) {
+    if (MarkedStreams[i] == f) at = i;
+    if (!MarkedStreams[i] && empty < 0) empty = i;
+  }
+  if (!on && at >= 0) MarkedStreams[at] = nullptr;
+  if (on && at < 0 && empty >= 0) MarkedStreams[empty] = f;
+  pthread_mutex_unlock(&MarkMutex);
+}
+
+static int IsMarked(FILE *f) {
+  if (!f || !SimHostFault) return 0;
+  pthread_mutex_lock(&MarkMutex);
+  int marked = 0;
+  for (int i = 0; i < kMarkedStreams; i++) marked |= MarkedStreams[i] == f;
+  pthread_mutex_unlock(&MarkMutex);
+  return marked;
+}
+
+// A stream of fd in mode; fd is closed when none can be made.
+static FILE *StreamOf(int fd, const char *mode) {
   if (fd < 0) return nullptr;
   FILE *f = fdopen(fd, mode);
   if (!f) close(fd);
+  MarkStream(f, 0);
   return f;
+}
+
+FILE *BoxFopenRegular(const char *boxPath, const char *mode) {
+  int flags = FopenFlags(mode, 0);
+  if (flags < 0) return nullptr;
+  return StreamOf(BoxOpenRegular(boxPath, flags), mode);
 }
 
 FILE *BoxFcreateNew(const char *boxPath, const char *mode, int *replaced) {
   if (replaced) *replaced = 0;
   int flags = FopenFlags(mode, 1);
   if (flags < 0) return nullptr;
-  int fd = BoxCreateNew(boxPath, flags, 0666, replaced);
-  if (fd < 0) return nullptr;
-  FILE *f = fdopen(fd, mode);
-  if (!f) close(fd);
-  return f;
+  return StreamOf(BoxCreateNew(boxPath, flags, 0666, replaced), mode);
 }
 
 // Status of the entry at boxPath itself; 0 when it cannot be reached.
@@ -229,11 +273,13 @@ static int StatEntry(const char *boxPath, struct stat *st) {
 }
 
 int BoxIsRegularFile(const char *boxPath) {
+  if (Faulted(BOX_FAULT_STAT, EIO)) return 0;
   struct stat st;
   return StatEntry(boxPath, &st) && S_ISREG(st.st_mode);
 }
 
 int BoxIsRealFolder(const char *boxPath) {
+  if (Faulted(BOX_FAULT_STAT, EIO)) return 0;
   int fd = BoxOpenFolder(boxPath);
   if (fd < 0) return 0;
   close(fd);
@@ -242,6 +288,7 @@ int BoxIsRealFolder(const char *boxPath) {
 
 int BoxMakeFolder(const char *boxPath, int mode, int *replaced) {
   if (replaced) *replaced = 0;
+  if (Faulted(BOX_FAULT_MKDIR, ENOSPC)) return 0;
   const char *name;
   int dir = BoxOpenFolderOf(boxPath, &name);
   if (dir < 0) return 0;
@@ -274,17 +321,21 @@ int BoxSetFileTimes(const char *boxPath, long long atime, long long mtime) {
 }
 
 int BoxUnlink(const char *boxPath) {
+  if (Faulted(BOX_FAULT_UNLINK, EIO)) return 0;
   const char *name;
   int dir = BoxOpenFolderOf(boxPath, &name);
   if (dir < 0) return 0;
   struct stat st;
-  int ok = fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
-           unlinkat(dir, name, 0) == 0;
+  int ok = fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (S_ISDIR(st.st_mode) ? (errno = EISDIR, 0) : unlinkat(dir, name, 0) == 0);
+  int err = errno;
   close(dir);
+  errno = err;
   return ok;
 }
 
 int BoxRenameReplace(const char *fromBoxPath, const char *toBoxPath) {
+  if (Faulted(BOX_FAULT_RENAME, EIO)) return 0;
   const char *fromName, *toName;
   int fromDir = BoxOpenFolderOf(fromBoxPath, &fromName);
   if (fromDir < 0) return 0;
@@ -305,9 +356,177 @@ int BoxRenameReplace(const char *fromBoxPath, const char *toBoxPath) {
 }
 
 int BoxFileId(const char *boxPath, unsigned long long *dev, unsigned long long *ino) {
+  if (Faulted(BOX_FAULT_STAT, EIO)) return 0;
   struct stat st;
   if (!StatEntry(boxPath, &st)) return 0;
   if (dev) *dev = (unsigned long long)st.st_dev;
   if (ino) *ino = (unsigned long long)st.st_ino;
   return 1;
+}
+
+// ---------------------------------------------------------------- mapped calls
+
+// The host path of boxPath in out (HOST_PATH_SIZE bytes); 0 (ENAMETOOLONG)
+// when it does not fit.
+static int Mapped(const char *boxPath, char *out) {
+  if (!boxPath || !BoxPath(boxPath, out, HOST_PATH_SIZE)) {
+    errno = boxPath ? ENAMETOOLONG : ENOENT;
+    return 0;
+  }
+  return 1;
+}
+
+int BoxStat(const char *boxPath, struct stat *st) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_STAT, EIO) || !Mapped(boxPath, host)) return 0;
+  return stat(host, st) == 0;
+}
+
+int BoxLstat(const char *boxPath, struct stat *st) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_STAT, EIO) || !Mapped(boxPath, host)) return 0;
+  return lstat(host, st) == 0;
+}
+
+int BoxAccess(const char *boxPath, int mode) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_STAT, EIO) || !Mapped(boxPath, host)) return 0;
+  return access(host, mode) == 0;
+}
+
+int BoxOpen(const char *boxPath, int flags, int mode) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_OPEN, (flags & O_CREAT) ? ENOSPC : EIO) || !Mapped(boxPath, host))
+    return -1;
+  return open(host, flags | O_CLOEXEC, (mode_t)mode);
+}
+
+FILE *BoxFopen(const char *boxPath, const char *mode) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_OPEN, EIO) || !Mapped(boxPath, host)) return nullptr;
+  FILE *f = fopen(host, mode);
+  MarkStream(f, 0);
+  return f;
+}
+
+int BoxRename(const char *fromBoxPath, const char *toBoxPath) {
+  char from[HOST_PATH_SIZE], to[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_RENAME, EIO) || !Mapped(fromBoxPath, from) || !Mapped(toBoxPath, to))
+    return 0;
+  return rename(from, to) == 0;
+}
+
+int BoxLink(const char *fromBoxPath, const char *toBoxPath) {
+  char from[HOST_PATH_SIZE], to[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_LINK, EIO) || !Mapped(fromBoxPath, from) || !Mapped(toBoxPath, to))
+    return 0;
+  return link(from, to) == 0;
+}
+
+int BoxSymlink(const char *target, const char *boxPath) {
+  char host[HOST_PATH_SIZE];
+  if (!target || Faulted(BOX_FAULT_LINK, EIO) || !Mapped(boxPath, host)) return 0;
+  return symlink(target, host) == 0;
+}
+
+int BoxMkdir(const char *boxPath, int mode) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_MKDIR, ENOSPC) || !Mapped(boxPath, host)) return 0;
+  return mkdir(host, (mode_t)mode) == 0;
+}
+
+int BoxRmdir(const char *boxPath) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_UNLINK, EIO) || !Mapped(boxPath, host)) return 0;
+  return rmdir(host) == 0;
+}
+
+int BoxUnlinkMapped(const char *boxPath) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_UNLINK, EIO) || !Mapped(boxPath, host)) return 0;
+  return unlink(host) == 0;
+}
+
+DIR *BoxOpendir(const char *boxPath) {
+  char host[HOST_PATH_SIZE];
+  if (Faulted(BOX_FAULT_READDIR, EIO) || !Mapped(boxPath, host)) return nullptr;
+  return opendir(host);
+}
+
+// ---------------------------------------------------------------- data and commands
+
+size_t BoxFread(void *buf, size_t size, size_t count, FILE *f) {
+  if (Faulted(BOX_FAULT_READ, EIO)) {
+    MarkStream(f, 1);
+    return 0;
+  }
+  return fread(buf, size, count, f);
+}
+
+size_t BoxFwrite(const void *buf, size_t size, size_t count, FILE *f) {
+  if (Faulted(BOX_FAULT_WRITE, ENOSPC)) {
+    MarkStream(f, 1);
+    return 0;
+  }
+  return fwrite(buf, size, count, f);
+}
+
+char *BoxFgets(char *line, int size, FILE *f) {
+  if (Faulted(BOX_FAULT_READ, EIO)) {
+    MarkStream(f, 1);
+    return nullptr;
+  }
+  return fgets(line, size, f);
+}
+
+int BoxFerror(FILE *f) { return f && (ferror(f) || IsMarked(f)); }
+
+int BoxFclose(FILE *f) {
+  if (!f) return EOF;
+  MarkStream(f, 0);
+  return fclose(f);
+}
+
+ssize_t BoxRead(int fd, void *buf, size_t n) {
+  if (Faulted(BOX_FAULT_READ, EIO)) return -1;
+  return read(fd, buf, n);
+}
+
+ssize_t BoxWrite(int fd, const void *buf, size_t n) {
+  if (Faulted(BOX_FAULT_WRITE, ENOSPC)) return -1;
+  return write(fd, buf, n);
+}
+
+struct dirent *BoxReaddir(DIR *dir) {
+  if (Faulted(BOX_FAULT_READDIR, EIO)) return nullptr;
+  errno = 0;
+  return readdir(dir);
+}
+
+DIR *BoxFdopendir(int fd) {
+  if (fd < 0) return nullptr;
+  if (Faulted(BOX_FAULT_READDIR, EIO)) {
+    close(fd);
+    return nullptr;
+  }
+  DIR *dir = fdopendir(fd);
+  if (!dir) close(fd);
+  return dir;
+}
+
+int BoxSystem(const char *command) {
+  if (Faulted(BOX_FAULT_SYSTEM, EAGAIN)) return -1;
+  return system(command);
+}
+
+FILE *BoxPopen(const char *command, const char *mode) {
+  if (Faulted(BOX_FAULT_SYSTEM, EAGAIN)) return nullptr;
+  FILE *f = popen(command, mode);
+  MarkStream(f, 0);
+  return f;
+}
+
+pid_t BoxFork(void) {
+  if (Faulted(BOX_FAULT_SYSTEM, EAGAIN)) return -1;
+  return fork();
 }

@@ -23,6 +23,7 @@
 #include "lib/time/time.h"
 #include "lib/ts/ts.h"
 #include "nav/NavFormat.h"
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 
 RCN_SIDEntry *SIDTable = nullptr;
@@ -79,43 +80,31 @@ static bool FolderPath(const char *name, char *out, size_t size) {
   return n > 0 && (size_t)n < size;
 }
 
-static FILE *OpenBox(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(boxPath, host, sizeof host)) return nullptr;
-  return fopen64(host, "rb");
-}
+static FILE *OpenBox(const char *boxPath) { return BoxFopen(boxPath, "rb"); }
 
 // Size of a regular file at a box path; 0 when it is none.
 static uint64_t RegularFileSize(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  struct stat64 st;
-  if (!BoxPath(boxPath, host, sizeof host) || stat64(host, &st) != 0 || !S_ISREG(st.st_mode))
-    return 0;
+  struct stat st;
+  if (!BoxStat(boxPath, &st) || !S_ISREG(st.st_mode)) return 0;
   return (uint64_t)st.st_size;
 }
 
-static bool BoxExists(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
-  struct stat64 st;
-  return BoxPath(boxPath, host, sizeof host) && lstat64(host, &st) == 0;
+// True when the name is taken (by anything, a link too).
+static bool NameTaken(const char *boxPath) {
+  struct stat st;
+  return BoxLstat(boxPath, &st);
 }
 
-static DIR *OpenFolder(void) {
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(kDataFiles, host, sizeof host)) return nullptr;
-  return opendir(host);
-}
+static DIR *OpenFolder(void) { return BoxOpendir(kDataFiles); }
 
 // ---------------------------------------------------------------- moving lost+found
 // True when the box folder holds at least one entry besides "." and "..".
 static bool HasEntries(const char *boxFolder) {
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(boxFolder, host, sizeof host)) return false;
-  DIR *dir = opendir(host);
+  DIR *dir = BoxOpendir(boxFolder);
   if (!dir) return false;
   bool any = false;
   struct dirent *e;
-  while (!any && (e = readdir(dir)) != nullptr)
+  while (!any && (e = BoxReaddir(dir)) != nullptr)
     any = strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
   closedir(dir);
   return any;
@@ -133,7 +122,7 @@ void RCN_MoveFromLostAndFound(void) {
   // -n: a name already taken in the recordings folder stays in lost+found
   // rather than replacing the file there. An empty lost+found fails quietly.
   snprintf(cmd, sizeof cmd, "mv -n %s/* %s 2>/dev/null", from, to);
-  int rc = system(cmd);
+  int rc = BoxSystem(cmd);
   (void)rc;
 }
 
@@ -144,7 +133,7 @@ bool RCN_isAnyRcn(void) {
   if (!dir) return false;
   bool found = false;
   struct dirent *e;
-  while (!found && (e = readdir(dir)) != nullptr) found = isRcnName(e->d_name);
+  while (!found && (e = BoxReaddir(dir)) != nullptr) found = isRcnName(e->d_name);
   closedir(dir);
   return found;
 }
@@ -160,7 +149,7 @@ bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, w
   byte buf[TS_M2TS_SIZE];
   bool haveSdt = false;
   word sid = 0, ts = 0, on = 0;
-  while (fread(buf, 1, (size_t)unit, f) == (size_t)unit) {
+  while (BoxFread(buf, 1, (size_t)unit, f) == (size_t)unit) {
     const byte *p = buf + lead;
     if (p[0] != TS_SYNC_BYTE) continue;
     if (!haveSdt) {
@@ -263,7 +252,7 @@ bool RCN_GetCurrentEPGEvent(const char *path, word serviceId, word tsid, word on
   // cost more than the whole search.
   bool found = false;
   byte buf[TS_M2TS_SIZE];
-  while (!found && fread(buf, 1, (size_t)unit, f) == (size_t)unit) {
+  while (!found && BoxFread(buf, 1, (size_t)unit, f) == (size_t)unit) {
     const byte *p = buf + lead;
     if (p[0] == TS_SYNC_BYTE && PSBuffer_ProcessTSPacket(&eit, p, pos + (uint64_t)lead) &&
         eit.Published)
@@ -312,7 +301,7 @@ void RCN_RecoverRec(void) {
   DIR *dir = OpenFolder();
   if (!dir) return;
   struct dirent *e;
-  while ((e = readdir(dir)) != nullptr) {
+  while ((e = BoxReaddir(dir)) != nullptr) {
     if (!isRcnName(e->d_name)) continue;
     char oldPath[512];
     if (!FolderPath(e->d_name, oldPath, sizeof oldPath)) continue;
@@ -363,7 +352,7 @@ static bool ReadHead(const char *boxPath, byte *buf, size_t size, uint64_t *file
   memset(buf, 0, size);
   FILE *f = OpenBox(boxPath);
   if (!f) return false;
-  size_t n = fread(buf, 1, size, f);
+  size_t n = BoxFread(buf, 1, size, f);
   (void)n;
   if (fileSize) {
     *fileSize = 0;
@@ -380,7 +369,7 @@ bool RCN_RecoverIsAnyInf(void) {
   if (!dir) return false;
   bool found = false;
   struct dirent *e;
-  while (!found && (e = readdir(dir)) != nullptr) {
+  while (!found && (e = BoxReaddir(dir)) != nullptr) {
     char path[512];
     byte head[sizeof kInfMagic];
     if (isRcnName(e->d_name) && FolderPath(e->d_name, path, sizeof path) &&
@@ -404,7 +393,7 @@ void RCN_FillCurrentEPGEventTable(void) {
   if (!dir) return;
   int count = 0;
   struct dirent *e;
-  while ((e = readdir(dir)) != nullptr)
+  while ((e = BoxReaddir(dir)) != nullptr)
     if (isRecordingName(e->d_name)) count++;
   if (count == 0) {
     closedir(dir);
@@ -416,7 +405,7 @@ void RCN_FillCurrentEPGEventTable(void) {
     return;
   }
   rewinddir(dir);
-  while ((e = readdir(dir)) != nullptr && SIDTableCnt < count) {
+  while ((e = BoxReaddir(dir)) != nullptr && SIDTableCnt < count) {
     if (!isRecordingName(e->d_name)) continue;
     RCN_SIDEntry *t = &SIDTable[SIDTableCnt];
     word eventId = 0;
@@ -439,7 +428,7 @@ bool RCN_RecoverInf(void) {
   static RecHeaderInfo info;
   bool renamed = false;
   struct dirent *e;
-  while (!renamed && (e = readdir(dir)) != nullptr) {
+  while (!renamed && (e = BoxReaddir(dir)) != nullptr) {
     char path[512];
     if (!isRcnName(e->d_name) || !FolderPath(e->d_name, path, sizeof path)) continue;
     if (!ReadHead(path, head, RCN_INF_PROBE, nullptr) || !isInfHead(head)) continue;
@@ -458,7 +447,7 @@ bool RCN_RecoverInf(void) {
       // keeps it, and this file stays as it is.
       char target[600];
       snprintf(target, sizeof target, "%s.inf", t->Path);
-      if (strlen(target) >= BOX_PATH_SIZE || BoxExists(target)) break;
+      if (strlen(target) >= BOX_PATH_SIZE || NameTaken(target)) break;
       RCNLog("  ...renaming to '%s'", target);
       renamed = HDD_RenameNoReplace(path, target);
       if (!renamed) RCNLog("  ...renaming failed");
@@ -473,7 +462,7 @@ bool RCN_RecoverInf(void) {
 // Three bytes at a file position are a start code prefix 00 00 01.
 static bool StartCodeAt(FILE *f, uint64_t pos) {
   byte b[3];
-  if (fseeko64(f, (off64_t)pos, SEEK_SET) != 0 || fread(b, 1, 3, f) != 3) return false;
+  if (fseeko64(f, (off64_t)pos, SEEK_SET) != 0 || BoxFread(b, 1, 3, f) != 3) return false;
   return b[0] == 0 && b[1] == 0 && b[2] == 1;
 }
 
@@ -496,7 +485,7 @@ static bool NavPositions(const char *path, uint64_t *p, uint64_t *q) {
   FILE *f = OpenBox(path);
   if (!f) return false;
   bool ok = fseeko64(f, (off64_t)offset, SEEK_SET) == 0 &&
-            fread(rec, 1, (size_t)recSize, f) == (size_t)recSize;
+            BoxFread(rec, 1, (size_t)recSize, f) == (size_t)recSize;
   fclose(f);
   if (!ok) return false;
   // SD and HD records keep the position words and the distance at the same offsets.
@@ -512,7 +501,7 @@ bool RCN_RecoverNav(void) {
   if (!dir) return false;
   bool renamed = false;
   struct dirent *e;
-  while (!renamed && (e = readdir(dir)) != nullptr) {
+  while (!renamed && (e = BoxReaddir(dir)) != nullptr) {
     char path[512];
     uint64_t p = 0, q = 0;
     if (!isRcnName(e->d_name) || !FolderPath(e->d_name, path, sizeof path)) continue;
@@ -520,7 +509,7 @@ bool RCN_RecoverNav(void) {
     DIR *recs = OpenFolder();
     if (!recs) continue;
     struct dirent *r;
-    while (!renamed && (r = readdir(recs)) != nullptr) {
+    while (!renamed && (r = BoxReaddir(recs)) != nullptr) {
       char rec[512], target[600];
       if (!isRecordingName(r->d_name) || !FolderPath(r->d_name, rec, sizeof rec)) continue;
       FILE *f = OpenBox(rec);
@@ -530,7 +519,7 @@ bool RCN_RecoverNav(void) {
       if (!match) continue;
       snprintf(target, sizeof target, "%s.nav", rec);
       // A recording that has its nav keeps it; another may still fit.
-      if (strlen(target) >= BOX_PATH_SIZE || BoxExists(target)) continue;
+      if (strlen(target) >= BOX_PATH_SIZE || NameTaken(target)) continue;
       RCNLog("  ...renaming to '%s'", target);
       renamed = HDD_RenameNoReplace(path, target);
       if (!renamed) RCNLog("  ...renaming failed");

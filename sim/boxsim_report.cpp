@@ -187,6 +187,15 @@ void WriteReport(const std::string &end, int status, const RunRecord &run, const
   j << "  \"regions\": " << SimRegions().size() << ",\n";
   j << "  \"exit_normal_level\": " << SimNormalLevel() << ",\n";
   j << "  \"guest_errors\": " << SimGuestErrorCount() << ",\n";
+  j << "  \"calls\": {";
+  {
+    bool first = true;
+    for (const auto &c : SimFaultCalls()) {
+      j << (first ? "" : ", ") << Json(c.first) << ": " << c.second;
+      first = false;
+    }
+  }
+  j << "},\n";
   j << "  \"repairs\": " << TallyRunLogFile(root, setup.pluginLogStart).Json() << "\n";
   j << "}\n";
   std::ofstream out(setup.path, std::ios::trunc);

@@ -198,6 +198,7 @@ dword TAP_Hdd_ChangeDir(const char *dir) {
   std::string target;
   if (!sim::TapToBoxPath(dir, target)) return 0;
   if (sim::FaultHit("changedir")) return 0;
+  sim::FirmwareHostCalls firmware;
   struct stat st;
   if (followLinks ? stat(sim::HostPath(target).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
                   : !BoxIsRealFolder(target.c_str()))
@@ -212,6 +213,7 @@ int TAP_Hdd_Exist(const char *name) {
   std::string p;
   if (!sim::TapToBoxPath(name, p)) return 0;
   if (p == DISK_ROOT) return 1;
+  sim::FirmwareHostCalls firmware;
   struct stat st;
   if (followLinks) return lstat(sim::HostPath(p).c_str(), &st) == 0 ? 1 : 0;
   return BoxFileId(p.c_str(), nullptr, nullptr);
@@ -265,6 +267,7 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
   std::string p;
   if (!sim::TapToBoxPath(name, p)) return nullptr;
   if (sim::FaultHit("fopen")) return nullptr;
+  sim::FirmwareHostCalls firmware;
   int fd = -1;
   if (followLinks) {
     struct stat st;

@@ -7,12 +7,15 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/boxfile.h"
 #include "platform/boxpath.h"
 #include "sim/host.h"
 #include "sim/sim_internal.h"
@@ -32,6 +35,16 @@ struct Fault {
 };
 std::mutex faultMutex;
 std::map<std::string, Fault> faults;
+// Calls of every faultable operation since the last reset, faulted or not.
+std::map<std::string, unsigned> faultCalls;
+
+// The names --fault accepts: the TAP calls, then the plug-in's host file calls
+// (platform/boxfile.h).
+const char *const kFaultNames[] = {
+    "fopen",      "fread",        "fwrite",      "fseek",       "create",    "delete",
+    "changedir",  "findfirst",    "memalloc",    "timer_add",   "osd_create",
+    BOX_FAULT_OPEN, BOX_FAULT_READ, BOX_FAULT_WRITE, BOX_FAULT_RENAME, BOX_FAULT_LINK,
+    BOX_FAULT_UNLINK, BOX_FAULT_STAT, BOX_FAULT_MKDIR, BOX_FAULT_READDIR, BOX_FAULT_SYSTEM};
 
 std::mutex logMutex;
 std::set<const void *> unimpSites;
@@ -62,6 +75,7 @@ std::string HostPath(const std::string &boxPath) { return boxRoot + boxPath; }
 
 bool FaultHit(const char *name) {
   std::lock_guard<std::mutex> lock(faultMutex);
+  faultCalls[name]++;
   auto it = faults.find(name);
   if (it == faults.end()) return false;
   Fault &f = it->second;
@@ -72,6 +86,7 @@ bool FaultHit(const char *name) {
 void ResetFaults() {
   std::lock_guard<std::mutex> lock(faultMutex);
   faults.clear();
+  faultCalls.clear();
 }
 
 void Unimp(const void *site, const char *fmt, ...) {
@@ -105,6 +120,30 @@ void Guest(const char *fmt, ...) {
 }  // namespace sim
 
 extern "C" const char *SimBoxRoot(void) { return boxRoot.empty() ? nullptr : rootText; }
+
+namespace {
+thread_local int firmwareHostCalls = 0;
+}
+sim::FirmwareHostCalls::FirmwareHostCalls() { firmwareHostCalls++; }
+sim::FirmwareHostCalls::~FirmwareHostCalls() { firmwareHostCalls--; }
+
+extern "C" int SimHostFault(const char *name) {
+  return name && firmwareHostCalls == 0 && sim::FaultHit(name);
+}
+
+std::vector<std::string> SimFaultNames(void) {
+  return std::vector<std::string>(std::begin(kFaultNames), std::end(kFaultNames));
+}
+
+std::vector<std::pair<std::string, unsigned>> SimFaultCalls(void) {
+  std::lock_guard<std::mutex> lock(faultMutex);
+  std::vector<std::pair<std::string, unsigned>> out;
+  for (const char *n : kFaultNames) {
+    auto it = faultCalls.find(n);
+    out.emplace_back(n, it == faultCalls.end() ? 0u : it->second);
+  }
+  return out;
+}
 
 int SimSetBoxRoot(const char *hostDir) {
   if (!hostDir || !*hostDir) return 0;
@@ -169,11 +208,14 @@ int SimSetFault(const char *spec) {
     end++;
   }
   if (*end) return 0;
+  const std::string name(spec, (size_t)(colon - spec));
+  if (std::find(std::begin(kFaultNames), std::end(kFaultNames), name) == std::end(kFaultNames))
+    return 0;
   Fault f;
   f.at = (unsigned)n;
   f.sticky = sticky;
   std::lock_guard<std::mutex> lock(faultMutex);
-  faults[std::string(spec, (size_t)(colon - spec))] = f;
+  faults[name] = f;
   return 1;
 }
 

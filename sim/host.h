@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/tap.h"
@@ -113,10 +114,18 @@ void SimSetDiskFollowsLinks(bool follow);
 
 // ---------------------------------------------------------------- faults and logs
 // "NAME:N" makes the N-th call of that operation fail, "NAME:N+" every call
-// from the N-th on. Names: fopen fread fwrite fseek create delete changedir
-// findfirst memalloc timer_add osd_create. Returns 0 for a malformed text.
+// from the N-th on. Names: the TAP calls fopen fread fwrite fseek create
+// delete changedir findfirst memalloc timer_add osd_create, and the plug-in's
+// host file calls host_open host_read host_write host_rename host_link
+// host_unlink host_stat host_mkdir host_readdir host_system (platform/boxfile.h).
+// Returns 0 for a malformed text or an unknown name.
 int SimSetFault(const char *spec);
 void SimClearFaults(void);
+// Every name SimSetFault accepts, in the order above.
+std::vector<std::string> SimFaultNames(void);
+// Calls of each operation since the last reset (faulted ones too), by name in
+// the order of SimFaultNames.
+std::vector<std::pair<std::string, unsigned>> SimFaultCalls(void);
 enum : unsigned { SIM_LOG_UNIMP = 1, SIM_LOG_GUEST = 2 };
 void SimSetLogMask(unsigned mask);
 void SimSetLogStream(FILE *stream);  // null: stderr

@@ -494,7 +494,8 @@ void ApplyOptions() {
     PutWordAt(ad, FW_AUTODEC_CONTROL, (dword)t.duration);
   }
   for (const std::string &f : opt.faults)
-    if (!SimSetFault(f.c_str())) BoxsimFail("bad value '" + f + "' for --fault (NAME:N or NAME:N+)");
+    if (!SimSetFault(f.c_str()))
+      BoxsimFail("bad value '" + f + "' for --fault (NAME:N or NAME:N+, NAME as --help lists)");
 }
 
 void LoadScript() {

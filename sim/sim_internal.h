@@ -36,6 +36,15 @@ char *LowStrdup(const char *text, size_t capacity);
 // ---- fault injection: true when this call of the named operation must fail
 bool FaultHit(const char *name);
 void ResetFaults();
+// While one lives on a thread, the box-path file calls the firmware itself
+// makes (platform/boxfile.h) are neither counted nor faulted as the plug-in's
+// host calls: a TAP call counts under its own name only.
+struct FirmwareHostCalls {
+  FirmwareHostCalls();
+  ~FirmwareHostCalls();
+  FirmwareHostCalls(const FirmwareHostCalls &) = delete;
+  FirmwareHostCalls &operator=(const FirmwareHostCalls &) = delete;
+};
 
 // ---- logs
 enum : unsigned { LOG_UNIMP = 1, LOG_GUEST = 2 };

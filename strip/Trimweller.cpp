@@ -75,9 +75,11 @@ static int HostPath2(const char *name, const char *folder, const char *suffix, c
 }
 
 int HDD_Exist2(const char *name, const char *folder) {
-  char host[HOST_PATH_SIZE];
-  if (!name || !folder || !HostPath2(name, folder, "", host, sizeof host)) return 0;
-  return access(host, F_OK) == 0;
+  char box[512];
+  if (!name || !folder || snprintf(box, sizeof box, "%s/%s", folder, name) >= (int)sizeof box)
+    return 0;
+  struct stat st;
+  return BoxStat(box, &st);
 }
 
 int GetFileNameFromRec(const char *name, const char *folder, const char *extension, char *out) {
@@ -96,8 +98,6 @@ int GetFileNameFromRec(const char *name, const char *folder, const char *extensi
 
 // Renames never replace: a name still taken leaves the file where it is.
 static int RenameBox(const char *fromBox, const char *toBox) { return HDD_RenameNoReplace(fromBox, toBox); }
-
-static void UnlinkBox(const char *box) { BoxUnlink(box); }
 
 int HDD_Rename2(const char *from, const char *to, const char *folder, int withInfNav,
                 int withCutSrt) {
@@ -128,10 +128,10 @@ void HDD_Delete2(const char *name, const char *folder, int withSideFiles, int wi
   static const char *const kAppended[] = {"", ".inf", ".nav"};
   for (int i = 0; i < (withSideFiles ? 3 : 1); i++) {
     if (snprintf(path, sizeof path, "%s/%s%s", folder, name, kAppended[i]) < (int)sizeof path)
-      UnlinkBox(path);
+      BoxUnlink(path);
   }
-  if (withSideFiles && GetFileNameFromRec(name, folder, ".cut", path)) UnlinkBox(path);
-  if (withSrt && GetFileNameFromRec(name, folder, ".srt", path)) UnlinkBox(path);
+  if (withSideFiles && GetFileNameFromRec(name, folder, ".cut", path)) BoxUnlink(path);
+  if (withSrt && GetFileNameFromRec(name, folder, ".srt", path)) BoxUnlink(path);
 }
 
 // out = name with insert placed before its extension ("Film.rec" -> "Film_strip.rec");
@@ -190,7 +190,7 @@ static const char *RejectOutput(void) {
   ssize_t n = -1;
   int fd = BoxOpenRegular(out, O_RDONLY);
   if (fd >= 0) {
-    n = read(fd, head, sizeof head);
+    n = BoxRead(fd, head, sizeof head);
     close(fd);
   }
   // A stream starts with a sync byte, 188 bytes before the next one, or with
@@ -315,7 +315,7 @@ static int SpawnTool(void) {
     fcntl(pipefd[0], F_SETFD, FD_CLOEXEC);
   }
 
-  pid_t pid = fork();
+  pid_t pid = BoxFork();
   if (pid == 0) {
     int fd = logFd;
     if (fd >= 0) {
@@ -376,7 +376,7 @@ static void ReadProgress(void) {
   int taken = 0;
   while (pipefd[0] >= 0 && taken < kMaxReadPerPoll) {
     char chunk[4096];
-    ssize_t n = read(pipefd[0], chunk, sizeof chunk);
+    ssize_t n = BoxRead(pipefd[0], chunk, sizeof chunk);
     if (n <= 0) break;
     taken += (int)n;
     for (ssize_t i = 0; i < n; i++) {

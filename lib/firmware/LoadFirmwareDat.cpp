@@ -5,7 +5,7 @@
 
 #include "lib/bytes/bytes.h"
 #include "lib/firmware/firmware_impl.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 static const char kFileName[] = "FirmwareTMS.dat";
 
@@ -13,10 +13,9 @@ static const char kFileName[] = "FirmwareTMS.dat";
 static FILE *OpenModelList(void) {
   static const char *const kFormats[] = {"%s/ProgramFiles/Settings/%s", "%s/ProgramFiles/%s"};
   for (const char *fmt : kFormats) {
-    char boxPath[512], hostPath[HOST_PATH_SIZE];
+    char boxPath[512];
     snprintf(boxPath, sizeof boxPath, fmt, "/mnt/hd", kFileName);
-    if (!BoxPath(boxPath, hostPath, sizeof hostPath)) continue;
-    FILE *f = fopen(hostPath, "rb");
+    FILE *f = BoxFopen(boxPath, "rb");
     if (f) return f;
   }
   return nullptr;
@@ -31,7 +30,7 @@ static byte *ReadModelList(dword *size) {
   if (fseek(f, 0, SEEK_END) == 0) len = ftell(f);
   if (len >= 0 && len < 0x7FFFFFFF && fseek(f, 0, SEEK_SET) == 0) {
     image = (byte *)TAP_MemAlloc((dword)len + 1);
-    if (image && fread(image, 1, (size_t)len, f) != (size_t)len) {
+    if (image && BoxFread(image, 1, (size_t)len, f) != (size_t)len) {
       TAP_MemFree(image);
       image = nullptr;
     }

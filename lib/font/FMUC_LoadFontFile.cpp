@@ -11,7 +11,7 @@
 #include "lib/font/font_impl.h"
 #include "lib/path/path.h"
 #include "lib/trace/trace.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 // Gives up on a font whose header is unusable: file closed, record cleared.
 static int RejectHeader(UCFont *Font, const char *name) {
@@ -33,10 +33,8 @@ int FMUC_LoadFontFile(const char *Name, UCFont *Font) {
   char name[PATH_MAX_BOX];
   ConvertPathType(Name, name, PATH_KIND_NAME);
   char boxPath[PATH_MAX_BOX];
-  char host[HOST_PATH_SIZE];
-  int fits = name[0] && snprintf(boxPath, sizeof boxPath, "%s%s", FONT_FOLDER, name) < (int)sizeof boxPath &&
-             BoxPath(boxPath, host, sizeof host) != nullptr;
-  Font->FileHandle = fits ? open(host, O_RDONLY) : -1;
+  int fits = name[0] && snprintf(boxPath, sizeof boxPath, "%s%s", FONT_FOLDER, name) < (int)sizeof boxPath;
+  Font->FileHandle = fits ? BoxOpen(boxPath, O_RDONLY, 0) : -1;
   if (Font->FileHandle < 0) {
     char text[PATH_MAX_BOX + 32];
     snprintf(text, sizeof text, "failed to load %s", name[0] ? name : Name);

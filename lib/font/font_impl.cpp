@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/boxfile.h"
+
 // The program's name from its identification block (absent outside the plug-in).
 extern "C" const char TAP_ProgramName[64] __attribute__((weak));
 
@@ -20,7 +22,7 @@ uint64_t FontFileSize(int fd) {
 int FontReadAll(int fd, void *buffer, size_t size) {
   byte *p = (byte *)buffer;
   while (size > 0) {
-    ssize_t n = read(fd, p, size);
+    ssize_t n = BoxRead(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 0;
     p += n;

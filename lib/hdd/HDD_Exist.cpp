@@ -4,7 +4,7 @@
 #include "lib/hdd/hdd.h"
 #include "lib/hdd/hdd_impl.h"
 #include "lib/path/path.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 // 1 when the file (or, failing a file path, the folder) exists; links are
 // followed. 0 for null or empty names and names that cannot be converted.
@@ -14,8 +14,6 @@ int HDD_Exist(const char *FileName) {
   ConvertPathType(FileName, abs, PATH_KIND_LINUX_FILE);
   if (!abs[0]) ConvertPathType(FileName, abs, PATH_KIND_LINUX_FOLDER);
   if (!abs[0]) return 0;
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(abs, host, sizeof host)) return 0;
   struct stat st;
-  return stat(host, &st) == 0;
+  return BoxStat(abs, &st);
 }

@@ -7,40 +7,41 @@
 #include <unistd.h>
 
 #include "lib/hdd/hdd.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 // A hard link under the new name is made only if that name is free (link()
 // never replaces, not even a dangling link); the old name is then removed.
 // Folders and file systems without hard links cannot link: the new name is
 // reserved by creating it (O_EXCL, which also refuses a link lying there) and
-// rename() then replaces that reservation only. Returns 1 when the entry now
+// rename() then replaces that reservation only; so is a file whose old name
+// could not be removed after the link. Returns 1 when the entry now
 // has the new name; 0 for empty names, a taken new name, a missing entry or a
 // failed rename, the entry keeping its old name. Should the program be stopped
 // between link and unlink, the file has both names and nothing is lost.
 int HDD_RenameNoReplace(const char *From, const char *To) {
   if (!From || !To || !From[0] || !To[0]) return 0;
-  char from[HOST_PATH_SIZE], to[HOST_PATH_SIZE];
-  if (!BoxPath(From, from, sizeof from) || !BoxPath(To, to, sizeof to)) return 0;
 
-  if (link(from, to) == 0) {
-    if (unlink(from) == 0) return 1;
-    unlink(to);
+  if (BoxLink(From, To)) {
+    if (BoxUnlinkMapped(From)) return 1;
+    // The old name could not go: without the new one again, rename() below
+    // has its turn.
+    if (!BoxUnlinkMapped(To)) return 0;
+  } else if (errno == EEXIST || errno == ENOENT) {
     return 0;
   }
-  if (errno == EEXIST || errno == ENOENT) return 0;
 
   struct stat st;
-  if (lstat(from, &st) != 0) return 0;
+  if (!BoxLstat(From, &st)) return 0;
   if (S_ISDIR(st.st_mode)) {
-    if (mkdir(to, 0700) != 0) return 0;
-    if (rename(from, to) == 0) return 1;
-    rmdir(to);
+    if (!BoxMkdir(To, 0700)) return 0;
+    if (BoxRename(From, To)) return 1;
+    BoxRmdir(To);
     return 0;
   }
-  int fd = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  int fd = BoxOpen(To, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (fd < 0) return 0;
   close(fd);
-  if (rename(from, to) == 0) return 1;
-  unlink(to);
+  if (BoxRename(From, To)) return 1;
+  BoxUnlinkMapped(To);
   return 0;
 }

@@ -10,13 +10,11 @@
 #include "lib/recheader/recheader.h"
 #include "lib/text/text.h"
 #include "lib/trace/trace.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 int HDD_EntryExists(const char *boxPath) {
-  char host[HOST_PATH_SIZE];
   struct stat st;
-  if (!BoxPath(boxPath, host, sizeof host)) return 0;
-  return lstat(host, &st) == 0;
+  return BoxLstat(boxPath, &st);
 }
 
 // Copies at most size - 1 bytes of src and always terminates dst.

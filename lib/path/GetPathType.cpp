@@ -4,18 +4,16 @@
 #include <sys/stat.h>
 
 #include "lib/path/path_impl.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 // Examines a box path with lstat (a relative one below the box's "/"); 1 when
 // it exists, with *isDir set.
-static int BoxLstat(const char *boxPath, int *isDir) {
+static int EntryKind(const char *boxPath, int *isDir) {
   char abs[PATH_MAX_BOX + 1] = "";
   if (boxPath[0] != '/') strcpy(abs, "/");
   if (!PathAppend(abs, sizeof abs, boxPath)) return 0;
-  char host[HOST_PATH_SIZE];
-  if (!BoxPath(abs, host, sizeof host)) return 0;
-  struct stat64 st;
-  if (lstat64(host, &st) != 0) return 0;
+  struct stat st;
+  if (!BoxLstat(abs, &st)) return 0;
   *isDir = S_ISDIR(st.st_mode) ? 1 : 0;
   return 1;
 }
@@ -25,7 +23,7 @@ int GetPathType(const char *path) {
   if (path[0] == '.' || strcmp(path, "/") == 0) return PATH_KIND_TAP_FOLDER;
 
   int isDir;
-  if (BoxLstat(path, &isDir)) return isDir ? PATH_KIND_LINUX_FOLDER : PATH_KIND_LINUX_FILE;
+  if (EntryKind(path, &isDir)) return isDir ? PATH_KIND_LINUX_FOLDER : PATH_KIND_LINUX_FILE;
 
   size_t len = strlen(path);
   int hasSlash = strchr(path, '/') != nullptr;
@@ -41,7 +39,7 @@ int GetPathType(const char *path) {
     fits = PathAppend(candidate, sizeof candidate, cur) &&
            PathAppend(candidate, sizeof candidate, "/");
   }
-  if (fits && PathAppend(candidate, sizeof candidate, path) && BoxLstat(candidate, &isDir) &&
+  if (fits && PathAppend(candidate, sizeof candidate, path) && EntryKind(candidate, &isDir) &&
       isDir) {
     hasSlash = endsSlash = 1;
   }

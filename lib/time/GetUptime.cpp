@@ -2,18 +2,17 @@
 #include <stdio.h>
 
 #include "lib/time/time.h"
-#include "platform/boxpath.h"
+#include "platform/boxfile.h"
 
 // Hundredths of a second (wrapping like a 32-bit counter); 0 when the file
 // cannot be read or holds no number. The kernel writes "seconds.hundredths";
 // leading blanks and a '+' are passed over, fraction digits after the second
 // are dropped, a sign '-' or anything else reads as no number.
 dword GetUptime(void) {
-  char host[HOST_PATH_SIZE], line[128];
-  if (!BoxPath("/proc/uptime", host, sizeof host)) return 0;
-  FILE *f = fopen(host, "r");
+  char line[128];
+  FILE *f = BoxFopen("/proc/uptime", "r");
   if (!f) return 0;
-  char *got = fgets(line, sizeof line, f);
+  char *got = BoxFgets(line, sizeof line, f);
   fclose(f);
   if (!got) return 0;
 

@@ -501,6 +501,7 @@ TEST_F(BoxsimTest, BadOptionsScriptsAndPluginsGiveOneLineAndStatus2) {
       {"overlapping timers", {"--timer", "2031-05-06 22:00,60", "--timer", "2031-05-06 22:30,60"}, nullptr,
        PROBE_TAP_PATH, "refused --timer 2031-05-06 22:30"},
       {"bad fault", {"--fault", "fopen"}, nullptr, PROBE_TAP_PATH},
+      {"unknown fault name", {"--fault", "host_opem:1"}, nullptr, PROBE_TAP_PATH, "for --fault"},
       {"recording outside the disk", {"--recording", "/etc/passwd"}, nullptr, PROBE_TAP_PATH},
       {"no plug-in", {}, nullptr, nullptr},
       {"two plug-ins", {PROBE_TAP_PATH}, nullptr, PROBE_TAP_PATH},
@@ -556,6 +557,27 @@ TEST_F(BoxsimTest, HelpDocumentsEveryOptionAndOnlyRealOnes) {
     SCOPED_TRACE(o);
     BoxsimRun u = Boxsim({o}, false, nullptr);
     EXPECT_EQ(u.err.find("unknown option"), std::string::npos) << u.err;
+  }
+}
+
+// Every fault name is in the help, is taken by --fault, and has its count of
+// calls in the report.
+TEST_F(BoxsimTest, HelpAndReportNameEveryFault) {
+  BoxsimRun help = Boxsim({"--help"}, false, nullptr);
+  const std::vector<std::string> names = SimFaultNames();
+  ASSERT_EQ(names.size(), 21u);
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(help.out.find(" " + name + " ") != std::string::npos ||
+                help.out.find(" " + name + "\n") != std::string::npos)
+        << help.out;
+    Control("probe 1\nexit-after 1");
+    BoxsimRun r = Boxsim({"--root", root, "--fault", name + ":1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const JValue &calls = r.report["calls"];
+    ASSERT_EQ(calls.kind, JValue::Object);
+    EXPECT_EQ(calls.o.size(), names.size());
+    EXPECT_EQ(calls[name].kind, JValue::Number);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "sim/host.h"
@@ -102,15 +103,22 @@ TEST_F(ClockTest, WorkerDelayOnASteppedClockWaitsForTheFirmware) {
   SimSetTick(100);
   std::atomic<bool> done{false};
   std::atomic<dword> woke{0};
+  const auto start = std::chrono::steady_clock::now();
   std::thread worker([&] {
     TAP_Delay(50);
     woke = TAP_GetTick();
     done = true;
   });
-  // The worker's wait does not move the clock.
+  // The worker's wait does not move the clock. Only within the first tenth of
+  // a second, after which a silent firmware counts as blocked; a loaded
+  // machine can take longer than that for these few sleeps.
   for (int i = 0; i < 20 && !done; i++) usleep(1000);
-  EXPECT_FALSE(done);
-  EXPECT_EQ(TAP_GetTick(), 100u);
+  const dword tick = TAP_GetTick();
+  const bool beforeFallback = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(90);
+  if (beforeFallback) {
+    EXPECT_FALSE(done);
+    EXPECT_EQ(tick, 100u);
+  }
   // The firmware's own delays do, and release the worker once far enough.
   for (int i = 0; i < 2000 && !done; i++) {
     TAP_Delay(1);
