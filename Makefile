@@ -1,7 +1,7 @@
 # Front door: `make run` runs the plug-in in the simulated receiver over a demo
 # disk; `make check` builds everything and runs every test (plain build, then the
 # unit tests, the hostile-disk runs and the fault table again under
-# AddressSanitizer + UBSan, the threaded ones under TSan).
+# AddressSanitizer + UBSan, and every test again under TSan).
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
@@ -37,10 +37,13 @@ check-asan: deps
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest $(CTEST_FLAGS) -L 'unit|fuzz|e2e_hostile|e2e_faults'
 
+# Every suite, not those of a label: a suite that starts threads (or runs
+# boxsim, whose console thread runs beside the firmware's) needs no label to
+# be checked, so none can be left out by a label forgotten.
 check-tsan: deps
 	cmake -S . -B $(TSAN) -G Ninja -DSANITIZE=thread -DMORVANTIDE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(TSAN) -j $(JOBS)
-	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest $(CTEST_FLAGS) -L threads --no-tests=error
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest $(CTEST_FLAGS) --no-tests=error
 
 # libFuzzer targets (clang, ASan + UBSan), each run for a short bounded time.
 check-fuzz: deps

@@ -568,26 +568,6 @@ std::vector<std::string> ComparableLog(const std::string &text) {
   return out;
 }
 
-// Files below a host folder, recursively, as relative paths ("/" after folders).
-void ListTree(const std::string &host, const std::string &rel, std::vector<std::string> *out) {
-  DIR *d = opendir(host.c_str());
-  if (!d) return;
-  while (struct dirent *e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (lstat((host + "/" + name).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      out->push_back(rel + name + "/");
-      ListTree(host + "/" + name, rel + name + "/", out);
-    } else {
-      out->push_back(rel + name);
-    }
-  }
-  closedir(d);
-  std::sort(out->begin(), out->end());
-}
-
 bool EndsWith(const std::string &s, const char *tail) {
   size_t n = strlen(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
@@ -686,9 +666,8 @@ TEST_F(DistPackage, RunsOnTheBoxAsThePluginDoesOnThePc) {
     }
   }
 
-  std::vector<std::string> pcFiles, boxFiles;
-  ListTree(disk["pc"] + "/DataFiles", "", &pcFiles);
-  ListTree(disk["box"] + "/DataFiles", "", &boxFiles);
+  const std::vector<std::string> pcFiles = HostTree(disk["pc"] + "/DataFiles");
+  const std::vector<std::string> boxFiles = HostTree(disk["box"] + "/DataFiles");
   EXPECT_EQ(pcFiles, boxFiles);
   int compared = 0;
   for (const std::string &f : pcFiles) {

@@ -5,7 +5,6 @@
 // UTF-8, a recording marked not to scan moved to AutoDescramble with its side
 // files, a CI+ recording noted, the played recording left alone. A second run
 // on the same disk does none of it again.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -17,6 +16,7 @@
 
 #include "lib/recheader/recheader.h"
 #include "tests/e2e/e2e_run.h"
+#include "tests/support/boxhost.h"
 
 namespace {
 
@@ -36,23 +36,6 @@ int FfprobeFrames(const std::string &path) {
     if (line[0] != '\n') n++;
   }
   return pclose(p) == 0 ? n : -1;
-}
-
-// Recordings below a host folder, recursively, as paths relative to it.
-void FindRecordings(const std::string &host, const std::string &rel, std::vector<std::string> *out) {
-  DIR *d = opendir(host.c_str());
-  if (!d) return;
-  while (struct dirent *e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (lstat((host + "/" + name).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode))
-      FindRecordings(host + "/" + name, rel + name + "/", out);
-    else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0)
-      out->push_back(rel + name);
-  }
-  closedir(d);
 }
 
 // "YYYY-MM-DD HH:MM" of a TF time (MJD x 65536 + hour x 256 + minute).
@@ -190,7 +173,9 @@ TEST_F(DemoDisk, GetsItsNavs) {
 TEST_F(DemoDisk, ShowsEveryRepairOnce) {
   // What find will list: every recording outside folders ending in "-".
   std::vector<std::string> recordings;
-  FindRecordings(box.Host("/mnt/hd/DataFiles"), "", &recordings);
+  for (const std::string &path : HostTree(box.Host("/mnt/hd/DataFiles"))) {
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".rec") == 0) recordings.push_back(path);
+  }
   const size_t found = std::count_if(recordings.begin(), recordings.end(), [](const std::string &r) {
     return r.find("-/") == std::string::npos;
   });

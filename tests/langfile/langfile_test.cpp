@@ -21,6 +21,7 @@
 #include "osd/OSD.h"
 #include "sim/host.h"
 #include "tests/support/boxhost.h"
+#include "tests/support/langfit.h"
 
 namespace {
 
@@ -206,44 +207,6 @@ TEST_F(LangFileTest, TextsCarryTheConversionsThePluginFormats) {
   }
 }
 
-// Where the plug-in draws each text it shows.
-enum Place {
-  WINDOW_LINE,   // a line of the progress window, platform font
-  MENU_CAPTION,  // a quick-menu line "n: caption"
-  MENU_VALUE,    // the value "= value" behind the widest caption
-  INFO_BOX,      // the lines of the information box, standard font 14
-};
-
-struct Shown {
-  dword number;
-  Place place;
-  const char *role;
-};
-
-const Shown kShown[] = {
-    {23, WINDOW_LINE, "progress, recording i of n"},
-    {24, WINDOW_LINE, "progress, nothing to do"},
-    {27, WINDOW_LINE, "end message, switching off"},
-    {28, WINDOW_LINE, "end message"},
-    {29, MENU_CAPTION, "switch off when done"},
-    {30, MENU_CAPTION, "stop after this recording"},
-    {31, MENU_CAPTION, "stop now"},
-    {32, MENU_CAPTION, "recordings still to do"},
-    {2, MENU_VALUE, "switch off"},
-    {3, MENU_VALUE, "switch on"},
-    {25, INFO_BOX, "woken for auto-descrambling"},
-};
-
-// The widest figures the progress caption meets: up to 9999 recordings, and
-// the plug-in's own suffix while the stripping tool runs.
-constexpr int kMostRecordings = 9999;
-const char kStrippingSuffix[] = " (stripping)";
-// Room the information box leaves for its text: the frame on each side, and
-// the title line above.
-constexpr int kInfoBoxFrame = 10;
-constexpr int kInfoBoxTitleBottom = 30;
-constexpr int kInfoBoxLineStep = 20;
-
 // Width in the font the window and the quick menu draw with.
 int WindowWidth(const std::string &utf8) { return OSDTextWidth(utf8.c_str()); }
 
@@ -259,19 +222,16 @@ TEST_F(LangFileTest, ShownTextsFitWhereTheyAreDrawn) {
   OSDMenuLoadStdFonts();
   TerminateOSD();
   ASSERT_EQ(LoadOSDFont(), 1) << "the window draws with the standard font";
-  const int windowRoom = OSD_CLIP_X - OSD_TEXT_X;
-  const int infoRoom = _InfoBox_Gd.width - 2 * kInfoBoxFrame;
 
   for (const std::string &code : codes) {
     SCOPED_TRACE(code);
     ASSERT_TRUE(Load(code));
     TerminateOSD();
     ClearMenu();
-    int captionWidth = 0;  // the widest "n: caption ", as the menu measures it
-    unsigned line = 0;
-    for (const Shown &s : kShown) {
-      const std::string t = LangGetString(s.number);
-      SCOPED_TRACE(std::to_string(s.number) + " (" + s.role + "): " + t);
+    std::vector<std::string> texts;
+    for (dword i = 0; i < kStrings; i++) texts.push_back(LangGetString(i));
+    // Every letter in the window's font, and the menu's own slots.
+    ExpectShownTextsFit(texts, WindowWidth, [](const ShownText &s, unsigned slot, const std::string &t) {
       for (const char *p = t.c_str(); *p;) {
         byte len = 1;
         const bool lineBreak = *p == '\r' || *p == '\n';
@@ -279,51 +239,14 @@ TEST_F(LangFileTest, ShownTextsFitWhereTheyAreDrawn) {
             << "a letter the window's font lacks: " << std::string(p, len ? len : 1);
         p += len ? len : 1;
       }
-      switch (s.place) {
-        case WINDOW_LINE: {
-          std::string shown = t;
-          if (s.number == 23) {
-            char line1[512];
-            snprintf(line1, sizeof line1, t.c_str(), kMostRecordings, kMostRecordings);
-            shown = std::string(line1) + kStrippingSuffix;
-          }
-          EXPECT_LE(WindowWidth(shown), windowRoom) << shown;
-          break;
-        }
-        case MENU_CAPTION: {
-          SetMenuParameter((int)line, t.c_str());
-          EXPECT_STREQ(MenuParameter[line], t.c_str()) << "the slot cuts the caption";
-          const std::string numbered = std::to_string(line + 1) + ": " + t;
-          EXPECT_LE(WindowWidth(numbered), windowRoom);
-          captionWidth = std::max(captionWidth, WindowWidth(numbered + " "));
-          line++;
-          break;
-        }
-        case MENU_VALUE: {
-          SetMenuValue(0, t.c_str());
-          EXPECT_STREQ(MenuValue[0], t.c_str()) << "the slot cuts the value";
-          EXPECT_LE(captionWidth + WindowWidth("= " + t), windowRoom);
-          break;
-        }
-        case INFO_BOX: {
-          std::vector<std::string> rows;
-          size_t start = 0;
-          for (size_t i = 0; i <= t.size(); i++) {
-            if (i < t.size() && t[i] != '\r' && t[i] != '\n') continue;
-            if (i > start) rows.push_back(t.substr(start, i - start));
-            start = i + 1;
-          }
-          ASSERT_FALSE(rows.empty());
-          // The box centres its lines, 20 pixels apart, around its middle.
-          const int n = (int)rows.size();
-          EXPECT_GE(_InfoBox_Gd.height / 2 - kInfoBoxLineStep * n / 2, kInfoBoxTitleBottom);
-          for (const std::string &r : rows)
-            EXPECT_LE((int)OSDMenuGetW(r.c_str(), 14), infoRoom) << r;
-          break;
-        }
+      if (s.place == MENU_CAPTION) {
+        SetMenuParameter((int)slot, t.c_str());
+        EXPECT_STREQ(MenuParameter[slot], t.c_str()) << "the slot cuts the caption";
+      } else if (s.place == MENU_VALUE) {
+        SetMenuValue((int)slot, t.c_str());
+        EXPECT_STREQ(MenuValue[slot], t.c_str()) << "the slot cuts the value";
       }
-    }
-    EXPECT_GT(captionWidth, 0);
+    });
   }
   TerminateOSD();
   OSDMenuFreeStdFonts();

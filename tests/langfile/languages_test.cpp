@@ -22,6 +22,7 @@
 #include "osd/OSD.h"
 #include "sim/host.h"
 #include "tests/support/boxhost.h"
+#include "tests/support/langfit.h"
 
 namespace {
 
@@ -222,26 +223,6 @@ TEST_F(LanguagesTest, EveryLetterHasAGlyphInTheStandardFonts) {
   }
 }
 
-// Where the plug-in shows a text and how much room it has there.
-enum Place { WINDOW_LINE, MENU_CAPTION, MENU_VALUE, INFO_BOX };
-struct Shown {
-  dword number;
-  Place place;
-};
-const Shown kShown[] = {
-    {23, WINDOW_LINE},  {24, WINDOW_LINE},  {27, WINDOW_LINE},  {28, WINDOW_LINE},
-    {29, MENU_CAPTION}, {30, MENU_CAPTION}, {31, MENU_CAPTION}, {32, MENU_CAPTION},
-    {2, MENU_VALUE},    {3, MENU_VALUE},    {25, INFO_BOX},
-};
-// The widest progress caption: 9999 recordings, and the suffix the plug-in
-// adds while the stripping tool runs.
-constexpr int kMostRecordings = 9999;
-const char kStrippingSuffix[] = " (stripping)";
-// The information box leaves a frame of 10 pixels each side; its lines are
-// at most the two the language file's comment promises.
-constexpr int kInfoBoxFrame = 10;
-constexpr int kInfoBoxLines = 2;
-
 // 1 when each character of a UTF-8 text lies in ISO 8859-1.
 bool IsLatin1(const std::string &t) {
   for (const char *p = t.c_str(); *p;) {
@@ -250,17 +231,6 @@ bool IsLatin1(const std::string &t) {
     p += len ? len : 1;
   }
   return true;
-}
-
-std::vector<std::string> Lines(const std::string &t) {
-  std::vector<std::string> rows;
-  size_t start = 0;
-  for (size_t i = 0; i <= t.size(); i++) {
-    if (i < t.size() && t[i] != '\r' && t[i] != '\n') continue;
-    if (i > start) rows.push_back(t.substr(start, i - start));
-    start = i + 1;
-  }
-  return rows;
 }
 
 // The progress window and the quick menu draw with the standard font of size
@@ -272,14 +242,12 @@ std::vector<std::string> Lines(const std::string &t) {
 TEST_F(LanguagesTest, ShippedLanguagesFitTheirBoxesInTheirFonts) {
   LoadFonts();
   ASSERT_EQ(LoadOSDFont(), 1) << "the window draws with the standard font";
-  const int windowRoom = OSD_CLIP_X - OSD_TEXT_X;
-  const int infoRoom = _InfoBox_Gd.width - 2 * kInfoBoxFrame;
   auto Width = [](const std::string &t) { return OSDTextWidth(t.c_str()); };
 
   int compared = 0;
   for (const std::string &code : CodesOf(shipped)) {
     const std::vector<std::string> own = Load(shipped, RowOf(code)->number, -1);
-    for (const Shown &s : kShown) {
+    for (const ShownText &s : kShownTexts) {
       if (s.place == INFO_BOX || !IsLatin1(own[s.number])) continue;
       SCOPED_TRACE(code + " " + own[s.number]);
       EXPECT_EQ(Width(own[s.number]), TAP_Osd_GetW(UTFtoANSI(own[s.number].c_str()), 0, FNT_Size_1419));
@@ -292,42 +260,12 @@ TEST_F(LanguagesTest, ShippedLanguagesFitTheirBoxesInTheirFonts) {
   for (const std::string &code : CodesOf(shipped)) {
     SCOPED_TRACE(code);
     const std::vector<std::string> own = Load(shipped, RowOf(code)->number, -1);
-    int captionColumn = 0;  // the widest "n: caption ", where the values start
-    for (const Shown &s : kShown) {
-      const std::string &t = own[s.number];
-      SCOPED_TRACE(std::to_string(s.number) + ": " + t);
-      switch (s.place) {
-        case WINDOW_LINE: {
-          std::string line = t;
-          if (s.number == 23) {
-            char caption[512];
-            snprintf(caption, sizeof caption, t.c_str(), kMostRecordings, kMostRecordings);
-            line = std::string(caption) + kStrippingSuffix;
-          }
-          EXPECT_LE(Width(line), windowRoom) << line;
-          break;
-        }
-        case MENU_CAPTION: {
-          EXPECT_LE(strlenUC(t.c_str()), MENU_TEXT_CHARS) << "the slot would cut it";
-          const std::string numbered = std::to_string(s.number - 28) + ": " + t;
-          EXPECT_LE(Width(numbered), windowRoom);
-          captionColumn = std::max(captionColumn, Width(numbered + " "));
-          break;
-        }
-        case MENU_VALUE:
-          EXPECT_LE(strlenUC(t.c_str()), MENU_TEXT_CHARS) << "the slot would cut it";
-          EXPECT_GT(captionColumn, 0);
-          EXPECT_LE(captionColumn + Width("= " + t), windowRoom);
-          break;
-        case INFO_BOX: {
-          const std::vector<std::string> rows = Lines(t);
-          EXPECT_GE(rows.size(), 1u);
-          EXPECT_LE(rows.size(), (size_t)kInfoBoxLines);
-          for (const std::string &r : rows) EXPECT_LE((int)OSDMenuGetW(r.c_str(), 14), infoRoom) << r;
-          break;
-        }
+    // The language's own texts, and the slots' count of characters.
+    ExpectShownTextsFit(own, Width, [](const ShownText &s, unsigned, const std::string &t) {
+      if (s.place == MENU_CAPTION || s.place == MENU_VALUE) {
+        EXPECT_LE(strlenUC(t.c_str()), MENU_TEXT_CHARS) << "the slot would cut it";
       }
-    }
+    });
   }
 }
 

@@ -17,14 +17,26 @@ const std::string kNav = std::string(kRec) + ".nav";
 constexpr uint16_t kVideoPid = 0x0200;
 constexpr int kScanFlagsOffset = 7;  // mvt_HasBeenScanned is bit 0
 
+// What the writer put into a recording, as it counted while writing.
+struct Written {
+  uint32_t videoPackets = 0;
+  uint32_t otherPackets = 0;
+  uint64_t bytes = 0;
+};
+
 // An SD recording of n pictures; scrambled[i] marks picture i's packets.
 void WriteRecording(const BoxRoot &box, int pictures, uint8_t cryptByte,
-                    const std::vector<int> &scrambled = {}) {
+                    const std::vector<int> &scrambled = {}, Written *written = nullptr) {
   tsw::Writer w(188);
   tsw::StreamSpec spec;
   spec.videoPid = kVideoPid;
   spec.pictures = pictures;
-  tsw::WriteSimpleStream(w, spec);
+  ASSERT_EQ(pictures, tsw::WriteSimpleStream(w, spec));
+  if (written) {
+    written->videoPackets = w.PacketsOf(kVideoPid);
+    written->otherPackets = w.PacketCount() - written->videoPackets;
+    written->bytes = w.Size();
+  }
   if (!scrambled.empty()) {
     int pes = -1;
     for (size_t at = 0; at + 188 <= w.data.size(); at += 188) {
@@ -84,7 +96,8 @@ TEST_F(NavThread, StopRequestLeavesNothingBehind) {
 }
 
 TEST_F(NavThread, FinishedJobLogsStatisticsAndConfirmsTheFlags) {
-  WriteRecording(box, 250, 1);  // marked crypted, but the stream is clear
+  Written written;
+  WriteRecording(box, 250, 1, {}, &written);  // marked crypted, but the stream is clear
   IgnoreCryptedPacketsms = 1000;
   pthread_t id;
   ASSERT_EQ(1, StartNavThread(kRec, &id));
@@ -99,10 +112,14 @@ TEST_F(NavThread, FinishedJobLogsStatisticsAndConfirmsTheFlags) {
   }
   NavJobProgress(TAP_GetTick() + 1, &display, &next, last, 64ull << 20, processed);
   EXPECT_EQ(0, display);  // the size line was logged
-  const uint32_t video = ThreadCommMvt.VideoPackets;
-  const uint32_t other = ThreadCommMvt.OtherPackets;
-  const uint64_t position = Shared64(ThreadCommMvt.FilePosition);
+  // The job's counts are the writer's, and so are the log's.
+  EXPECT_EQ(written.videoPackets, ThreadCommMvt.VideoPackets);
+  EXPECT_EQ(written.otherPackets, ThreadCommMvt.OtherPackets);
+  const uint32_t video = written.videoPackets;
+  const uint32_t other = written.otherPackets;
   const uint32_t playMs = (ThreadCommMvt.LastPTS - ThreadCommMvt.FirstPTS) / 45;
+  const uint64_t position = written.bytes;  // read to the end
+  EXPECT_EQ(position, Shared64(ThreadCommMvt.FilePosition));
   EXPECT_EQ(0, FinishNavJob(kRec, TAP_GetTick(), TAP_GetTick(), &processed));
   EXPECT_EQ(processedBefore + position, processed);
   EXPECT_EQ(0u, ThreadCommMvt.VideoPackets);  // record cleared for the next job

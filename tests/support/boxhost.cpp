@@ -88,6 +88,35 @@ std::string ReadHostFile(const std::string &hostPath) {
   return ss.str();
 }
 
+namespace {
+
+void AddTree(const std::string &host, const std::string &rel, std::vector<std::string> *out) {
+  DIR *d = opendir(host.c_str());
+  if (!d) return;
+  while (dirent *de = readdir(d)) {
+    const std::string name = de->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (lstat((host + "/" + name).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      out->push_back(rel + name + "/");
+      AddTree(host + "/" + name, rel + name + "/", out);
+    } else {
+      out->push_back(rel + name);
+    }
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::vector<std::string> HostTree(const std::string &hostFolder) {
+  std::vector<std::string> paths;
+  AddTree(hostFolder, "", &paths);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 std::string BoxRoot::ReadFile(const std::string &boxPath) const { return ReadHostFile(Host(boxPath)); }
 
 bool BoxRoot::Exists(const std::string &boxPath) const {

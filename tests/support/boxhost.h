@@ -48,3 +48,8 @@ bool RemoveTree(const std::string &hostPath);
 
 // The whole content of a host file; empty when it cannot be read.
 std::string ReadHostFile(const std::string &hostPath);
+
+// Everything below a host folder, as sorted paths relative to it, with a "/"
+// after each folder; links are listed, not followed. Empty when the folder
+// cannot be read.
+std::vector<std::string> HostTree(const std::string &hostFolder);

@@ -429,6 +429,7 @@ uint64_t Writer::Packet(const PacketSpec &spec, const uint8_t *payload, size_t n
   uint8_t pkt[188];
   BuildPacket(spec, cc, payload, n, pkt);
   data.insert(data.end(), pkt, pkt + 188);
+  packetsOf_[spec.pid]++;
   return at;
 }
 

@@ -137,6 +137,12 @@ class Writer {
   int UnitSize() const { return unit_; }
   uint64_t Size() const { return data.size(); }
   uint32_t PacketCount() const { return (uint32_t)(data.size() / unit_); }
+  // Packets written with a PID, as the writer counted them (not read back
+  // from data, so a reader's count can be checked against it).
+  uint32_t PacketsOf(uint16_t pid) const {
+    auto it = packetsOf_.find(pid);
+    return it == packetsOf_.end() ? 0 : it->second;
+  }
 
   // One packet; returns the file offset of its sync byte. Payload bytes beyond
   // what fits are ignored (see BuildPacket).
@@ -173,6 +179,7 @@ class Writer {
   uint8_t NextCc(uint16_t pid);
   int unit_;
   std::map<uint16_t, uint8_t> cc_;
+  std::map<uint16_t, uint32_t> packetsOf_;
   uint32_t arrival_ = 0;
 };
 
