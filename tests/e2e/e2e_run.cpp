@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -198,6 +199,26 @@ void E2eRun::PutFile(const std::string &boxPath, const std::string &data) {
   ASSERT_TRUE(box.WriteFile(boxPath, data)) << boxPath;
 }
 
+namespace {
+// Under a sanitizer the plug-in's worker threads run several times slower
+// while the firmware's idle rounds, a tick each, keep their pace, so the same
+// work spans more simulated seconds. The limit only guards against a plug-in
+// that never ends; a run that must hit it still does.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kLimitScale = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr double kLimitScale = 3;
+#else
+constexpr double kLimitScale = 1;
+#endif
+
+std::string ScaledLimit(const std::string &seconds) {
+  char out[32];
+  snprintf(out, sizeof out, "%g", atof(seconds.c_str()) * kLimitScale);
+  return out;
+}
+}  // namespace
+
 int E2eRun::Run(const std::string &script, const std::vector<std::string> &options) {
   const std::string scriptPath = box.root() + "/test.script";
   const std::string reportPath = box.root() + "/report.json";
@@ -228,6 +249,8 @@ int E2eRun::Run(const std::string &script, const std::vector<std::string> &optio
   if (!given("--uptime")) args.insert(args.end(), {"--uptime", "600"});
   if (!given("--max-seconds")) args.insert(args.end(), {"--max-seconds", "60"});
   args.insert(args.end(), options.begin(), options.end());
+  for (size_t i = 1; i < args.size(); i++)
+    if (args[i - 1] == "--max-seconds") args[i] = ScaledLimit(args[i]);
   args.push_back(MORVANTIDE_TAP_PATH);
 
   pid_t pid = fork();
