@@ -41,9 +41,6 @@ constexpr int PKT_PMT_PROGRAM = PKT_TABLE_ID + PMT_PROGRAM_NUMBER;
 static_assert(PKT_TABLE_ID == 5 && PKT_SDT_TSID == 8 && PKT_SDT_ONID == 13 && PKT_PMT_PROGRAM == 8,
               "section fields right behind a zero pointer field");
 
-// Assembler size for the EIT sections.
-constexpr int32_t RCN_EIT_BUFFER = 1024 * 1024;
-
 // Bytes of an event name kept in a recording's file name.
 constexpr size_t RCN_NAME_KEEP = 100;
 
@@ -126,6 +123,40 @@ bool RCN_isAnyRcn(void) {
 }
 
 // ---------------------------------------------------------------- reading the stream
+// What the id search has found so far.
+struct IdScan {
+  bool haveSdt;
+  word sid, ts, on;
+};
+
+// Takes one packet (from its sync byte) into the id search; true when the
+// search is over.
+static bool ScanIdPacket(const byte *p, IdScan *scan) {
+  if (p[0] != TS_SYNC_BYTE) return false;
+  if (!scan->haveSdt) {
+    // Only the unit-start flag may be set beside the PID.
+    if (p[TS_OFF_PID_HI] == TS_PUSI && p[TS_OFF_PID_LO] == PID_SDT &&
+        p[PKT_TABLE_ID] == TID_SDT_ACTUAL) {
+      scan->ts = TAP_Get16bit(p + PKT_SDT_TSID);
+      scan->on = TAP_Get16bit(p + PKT_SDT_ONID);
+      scan->haveSdt = true;
+    }
+  } else if ((p[TS_OFF_PID_HI] & TS_PUSI) && p[TS_OFF_POINTER] == 0 &&
+             p[PKT_TABLE_ID] == TID_PMT) {
+    scan->sid = TAP_Get16bit(p + PKT_PMT_PROGRAM);
+    return true;
+  }
+  return false;
+}
+
+static bool IdScanResult(const IdScan *scan, word *serviceId, word *tsid, word *onid) {
+  if (!scan->haveSdt) return false;
+  if (serviceId) *serviceId = scan->sid;
+  if (tsid) *tsid = scan->ts;
+  if (onid) *onid = scan->on;
+  return true;
+}
+
 bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, word *onid) {
   if (!path) return false;
   int unit = is192ByteTS(path, nullptr) ? TS_M2TS_SIZE : TS_PACKET_SIZE;
@@ -134,31 +165,21 @@ bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, w
   if (!f) return false;
 
   byte buf[TS_M2TS_SIZE];
-  bool haveSdt = false;
-  word sid = 0, ts = 0, on = 0;
-  while (BoxFread(buf, 1, (size_t)unit, f) == (size_t)unit) {
-    const byte *p = buf + lead;
-    if (p[0] != TS_SYNC_BYTE) continue;
-    if (!haveSdt) {
-      // Only the unit-start flag may be set beside the PID.
-      if (p[TS_OFF_PID_HI] == TS_PUSI && p[TS_OFF_PID_LO] == PID_SDT &&
-          p[PKT_TABLE_ID] == TID_SDT_ACTUAL) {
-        ts = TAP_Get16bit(p + PKT_SDT_TSID);
-        on = TAP_Get16bit(p + PKT_SDT_ONID);
-        haveSdt = true;
-      }
-    } else if ((p[TS_OFF_PID_HI] & TS_PUSI) && p[TS_OFF_POINTER] == 0 &&
-               p[PKT_TABLE_ID] == TID_PMT) {
-      sid = TAP_Get16bit(p + PKT_PMT_PROGRAM);
-      break;
-    }
-  }
+  IdScan scan = {false, 0, 0, 0};
+  while (BoxFread(buf, 1, (size_t)unit, f) == (size_t)unit)
+    if (ScanIdPacket(buf + lead, &scan)) break;
   fclose(f);
-  if (!haveSdt) return false;
-  if (serviceId) *serviceId = sid;
-  if (tsid) *tsid = ts;
-  if (onid) *onid = on;
-  return true;
+  return IdScanResult(&scan, serviceId, tsid, onid);
+}
+
+bool RCN_NetworkAndServiceIDFromPackets(const byte *data, size_t size, int unit, word *serviceId,
+                                        word *tsid, word *onid) {
+  if (!data || (unit != TS_PACKET_SIZE && unit != TS_M2TS_SIZE)) return false;
+  int lead = unit - TS_PACKET_SIZE;
+  IdScan scan = {false, 0, 0, 0};
+  for (size_t at = 0; size - at >= (size_t)unit; at += (size_t)unit)
+    if (ScanIdPacket(data + at + lead, &scan)) break;
+  return IdScanResult(&scan, serviceId, tsid, onid);
 }
 
 // Checks one complete section; on a running event of the service fills the
@@ -211,6 +232,15 @@ static bool MatchEITSection(const byte *s, int32_t length, word sid, word tsid, 
   return true;
 }
 
+// Takes one packet (from its sync byte, at file position pos) into the EIT
+// assembler; true when it completes a section that names the running event.
+static bool ScanEITPacket(PSBuffer *eit, const byte *p, uint64_t pos, word sid, word tsid,
+                          word onid, word *eventId, dword *startTime, char *name) {
+  return p[0] == TS_SYNC_BYTE && PSBuffer_ProcessTSPacket(eit, p, pos) && eit->Published &&
+         MatchEITSection(eit->Published->Data, eit->Published->Length, sid, tsid, onid, eventId,
+                         startTime, name);
+}
+
 bool RCN_GetCurrentEPGEvent(const char *path, word serviceId, word tsid, word onid,
                             word *eventId, dword *startTime, char *name) {
   if (!path) return false;
@@ -240,15 +270,27 @@ bool RCN_GetCurrentEPGEvent(const char *path, word serviceId, word tsid, word on
   bool found = false;
   byte buf[TS_M2TS_SIZE];
   while (!found && BoxFread(buf, 1, (size_t)unit, f) == (size_t)unit) {
-    const byte *p = buf + lead;
-    if (p[0] == TS_SYNC_BYTE && PSBuffer_ProcessTSPacket(&eit, p, pos + (uint64_t)lead) &&
-        eit.Published)
-      found = MatchEITSection(eit.Published->Data, eit.Published->Length, serviceId, tsid, onid,
-                              eventId, startTime, name);
+    found = ScanEITPacket(&eit, buf + lead, pos + (uint64_t)lead, serviceId, tsid, onid, eventId,
+                          startTime, name);
     pos += (uint64_t)unit;
   }
   PSBuffer_Free(&eit);
   fclose(f);
+  return found;
+}
+
+bool RCN_CurrentEPGEventFromPackets(PSBuffer *eit, const byte *data, size_t size, int unit,
+                                    uint64_t pos, word serviceId, word tsid, word onid,
+                                    word *eventId, dword *startTime, char *name) {
+  if (!eit || !data || (unit != TS_PACKET_SIZE && unit != TS_M2TS_SIZE)) return false;
+  int lead = unit - TS_PACKET_SIZE;
+  PSBuffer_Reset(eit);
+  bool found = false;
+  for (size_t at = 0; !found && size - at >= (size_t)unit; at += (size_t)unit) {
+    found = ScanEITPacket(eit, data + at + lead, pos + (uint64_t)lead, serviceId, tsid, onid,
+                          eventId, startTime, name);
+    pos += (uint64_t)unit;
+  }
   return found;
 }
 

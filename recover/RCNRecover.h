@@ -11,6 +11,8 @@
 
 #include "platform/tap.h"
 
+struct PSBuffer;
+
 // Three words shared with the recovery thread; only ThreadRunning is used: 1
 // while the thread works, cleared by the thread as its last action.
 struct TYPE_ThreadCommRCN {
@@ -25,6 +27,9 @@ extern TYPE_ThreadCommRCN ThreadCommRCN;
 constexpr uint64_t RCN_MIN_RECORDING_SIZE = 31457280;  // 30 MiB
 // Room for an event name converted to UTF-8 (255 source bytes, 3 bytes each).
 constexpr size_t RCN_EVENTNAME_SIZE = 3 * 255 + 1;
+
+// Assembler size for the EIT sections.
+constexpr int32_t RCN_EIT_BUFFER = 1024 * 1024;
 
 // One recording of the folder whose service and running event are known.
 struct RCN_SIDEntry {
@@ -65,6 +70,16 @@ bool RCN_GetNetworkAndServiceID(const char *path, word *serviceId, word *tsid, w
 // False when no such section follows the middle; outputs may be null.
 bool RCN_GetCurrentEPGEvent(const char *path, word serviceId, word tsid, word onid,
                             word *eventId, dword *startTime, char *name);
+// The two searches above on packets in memory: size bytes of unit-byte
+// packets (188, or 192 with the 4-byte lead), the EIT search counting file
+// positions from pos. A partial last packet is not read. The EIT search uses
+// the caller's assembler (PSBuffer_Init for PID_EIT with RCN_EIT_BUFFER
+// bytes), reset first, so that one serves many searches.
+bool RCN_NetworkAndServiceIDFromPackets(const byte *data, size_t size, int unit, word *serviceId,
+                                        word *tsid, word *onid);
+bool RCN_CurrentEPGEventFromPackets(PSBuffer *eit, const byte *data, size_t size, int unit,
+                                    uint64_t pos, word serviceId, word tsid, word onid,
+                                    word *eventId, dword *startTime, char *name);
 // Renames every recovered recording after its running event (one pass).
 void RCN_RecoverRec(void);
 // True when some ".rcn" file starts like a recording header.

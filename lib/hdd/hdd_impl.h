@@ -7,6 +7,9 @@
 constexpr size_t HDD_PATH_SIZE = 512;
 constexpr size_t HDD_NAME_SIZE = 128;
 
+// The firmware finds its temporary recording by a name that begins so.
+constexpr char HDD_TEMP_REC_PREFIX[] = "__temprec__";
+
 // 1 when the box path names anything at all, a dangling link included: such
 // a name is taken, since no rename may replace it.
 int HDD_EntryExists(const char *boxPath);

@@ -55,6 +55,10 @@ int PSBuffer_Init(PSBuffer *Buffer, word PID, int32_t Size);
 
 // Frees the arrays and clears the record; a null record is ignored.
 void PSBuffer_Free(PSBuffer *Buffer);
+// Forgets everything fed so far and keeps the arrays (their bytes are left as
+// they are), so that one assembler serves many searches without allocating;
+// a null or freed record is ignored.
+void PSBuffer_Reset(PSBuffer *Buffer);
 
 // ---------------------------------------------------------------- feeding
 // Feeds one 188-byte packet (Packet points at its sync byte, FilePos is the

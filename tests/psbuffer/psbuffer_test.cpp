@@ -106,6 +106,38 @@ TEST_F(PSBufferTest, PesUnitsAreExactWithFilePositions) {
   }
 }
 
+// A reset in the middle of a unit leaves nothing of it: the whole stream fed
+// again gives what a fresh assembler gives.
+TEST_F(PSBufferTest, ResetForgetsWhatWasFed) {
+  tsw::Writer w;
+  for (int i = 0; i < 4; i++) w.Pes(0x200, tsw::PesHeader(0xE0, i, -1, 0), Es(700, (uint8_t)i));
+  PSBuffer fresh, reused;
+  ASSERT_EQ(PSBuffer_Init(&fresh, 0x200, 0x4000), 1);
+  ASSERT_EQ(PSBuffer_Init(&reused, 0x200, 0x4000), 1);
+  const std::vector<Unit> expected = FeedAll(&fresh, w);
+  ASSERT_EQ(expected.size(), 3u);
+  const size_t half = w.data.size() / 188 / 2 * 188 + 188;
+  for (size_t off = 0; off < half; off += 188)
+    PSBuffer_ProcessTSPacket(&reused, w.data.data() + off, off);
+  ASSERT_GT(reused.PublishCount, 0);
+  byte *data = reused.Slot[1].Data;
+  PSBuffer_Reset(&reused);
+  EXPECT_EQ(reused.Published, nullptr);
+  EXPECT_EQ(reused.PublishCount, 0);
+  EXPECT_EQ(reused.Slot[1].Data, data);
+  const std::vector<Unit> again = FeedAll(&reused, w);
+  ASSERT_EQ(again.size(), expected.size());
+  for (size_t i = 0; i < again.size(); i++) {
+    EXPECT_EQ(again[i].data, expected[i].data);
+    EXPECT_EQ(again[i].pos, expected[i].pos);
+  }
+  PSBuffer_Free(&reused);
+  PSBuffer_Reset(&reused);  // freed: ignored
+  EXPECT_EQ(reused.Slot[0].Data, nullptr);
+  PSBuffer_Reset(nullptr);
+  PSBuffer_Free(&fresh);
+}
+
 TEST_F(PSBufferTest, FirstUnitIsPublishedOnlyWhenTheSecondStarts) {
   tsw::Writer w;
   w.Pes(0x200, tsw::PesHeader(0xE0, 0, -1, 0), Es(400, 1));
