@@ -581,7 +581,9 @@ FlatJson ComparableReport(const std::string &path) {
   for (auto it = report.begin(); it != report.end();) {
     static const char *const kVolatile[] = {"plugin", "root", "simulated_seconds", "ticks", "idle_events",
                                             "console_messages"};
-    bool drop = it->first.rfind("screenshots.", 0) == 0;
+    // How often each faultable call was made follows the timing of the
+    // plug-in's threads, not what the run did.
+    bool drop = it->first.rfind("screenshots.", 0) == 0 || it->first.rfind("calls.", 0) == 0;
     for (const char *v : kVolatile) drop = drop || it->first == v;
     it = drop ? report.erase(it) : std::next(it);
   }

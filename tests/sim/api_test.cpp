@@ -2,7 +2,7 @@
 // delivery through TAP_SystemProc.
 #include <errno.h>
 #include <stdint.h>
-#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
@@ -65,11 +65,18 @@ TEST_F(ApiTest, HeapBlocksAreLowAndAccounted) {
   EXPECT_EQ(TAP_MemAlloc(16), nullptr);
 }
 
-// True while the page holding p is mapped.
+// True while the byte at p is mapped: the kernel (or an emulator of the
+// receiver's CPU, which tracks the guest's own pages) refuses to read from an
+// unmapped address. The raw call keeps AddressSanitizer's check of write()
+// out of it, since a kept block is poisoned on purpose.
 bool Mapped(const void *p) {
-  const uintptr_t ps = (uintptr_t)sysconf(_SC_PAGESIZE);
-  void *page = (void *)((uintptr_t)p & ~(ps - 1));
-  return msync(page, ps, MS_ASYNC) == 0 || errno != ENOMEM;
+  int fds[2];
+  if (pipe(fds) != 0) return true;
+  long n = syscall(SYS_write, fds[1], p, 1);
+  const int err = errno;
+  close(fds[0]);
+  close(fds[1]);
+  return n == 1 || err != EFAULT;
 }
 
 TEST_F(ApiTest, FreedHeapBlocksAreUnmappedOrKeptPoisonedForReuse) {
